@@ -1,0 +1,232 @@
+#include "shell/app.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "shell/asset_scheme.h"
+#include "shell/page_probe.h"
+
+namespace ovela::shell {
+
+namespace {
+
+constexpr std::string_view kLogTarget = "ovela::shell";
+
+std::string join_path(const char* base, std::string_view name) {
+  gchar* joined = g_build_filename(base, std::string(name).c_str(), nullptr);
+  std::string out = joined;
+  g_free(joined);
+  return out;
+}
+
+// The page stays on the app's own origin; everything else leaves only
+// through the shell's open command.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string_view address = uri ? uri : "";
+  if (is_app_address(address) || address == "about:blank" || address == "about:srcdoc")
+    return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer user_data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  static_cast<const App*>(user_data)->log(Level::Info, kLogTarget,
+                                          std::string("page loaded: ") + (uri ? uri : ""));
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error,
+                        gpointer user_data) {
+  static_cast<const App*>(user_data)->log(
+      Level::Error, kLogTarget,
+      std::string("page failed to load: ") + (uri ? uri : "") + ": " + error->message);
+  return FALSE;
+}
+
+gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                   gpointer user_data) {
+  const auto* app = static_cast<const App*>(user_data);
+  app->log(Level::Error, kLogTarget,
+           reason == WEBKIT_WEB_PROCESS_CRASHED ? "the web process crashed; reloading"
+                                                : "the web process ran out of memory; reloading");
+  webkit_web_view_reload(view);
+  return TRUE;
+}
+
+}  // namespace
+
+Status Window::set_zoom(double factor) {
+  if (!std::isfinite(factor) || factor <= 0) return Status::error("invalid zoom factor");
+  webkit_web_view_set_zoom_level(view_, factor);
+  return Status::ok();
+}
+
+Status Window::unminimize() {
+  gtk_window_deiconify(window_);
+  return Status::ok();
+}
+
+Status Window::show() {
+  gtk_widget_show(GTK_WIDGET(window_));
+  return Status::ok();
+}
+
+Status Window::focus() {
+  gtk_window_present(window_);
+  return Status::ok();
+}
+
+App::~App() {
+  // Windows go before the web context they were created with.
+  closing_ = true;
+  auto windows = std::move(windows_);
+  for (auto& w : windows) gtk_widget_destroy(GTK_WIDGET(w->gtk_window()));
+}
+
+Window* App::webview_window(std::string_view label) {
+  for (auto& w : windows_)
+    if (w->label() == label) return w.get();
+  return nullptr;
+}
+
+Status App::register_plugin(std::unique_ptr<Plugin> plugin) {
+  Plugin* raw = plugin.get();
+  plugins_.push_back(std::move(plugin));
+  if (Status st = raw->init(*this); !st)
+    return Status::error(std::string(raw->name()) + ": " + st.message());
+  return Status::ok();
+}
+
+std::string App::data_dir() const {
+  return join_path(g_get_user_data_dir(), context_.config.identifier);
+}
+std::string App::cache_dir() const {
+  return join_path(g_get_user_cache_dir(), context_.config.identifier);
+}
+std::string App::log_dir() const { return join_path(data_dir().c_str(), "logs"); }
+
+Status App::create_windows() {
+  if (!web_context_) {
+    const std::string data = data_dir();
+    const std::string cache = cache_dir();
+    auto manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    web_context_ = GRef<WebKitWebContext>::adopt(
+        webkit_web_context_new_with_website_data_manager(manager.get()));
+    register_asset_scheme(web_context_.get(), *this);
+  }
+  for (const auto& window : context_.config.windows)
+    if (Status st = create_window(window); !st) return st;
+  return Status::ok();
+}
+
+Status App::create_window(const config::WindowConfig& config) {
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, config.devtools);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  attach_page_probe(content);
+
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
+                                   "settings", settings, "user-content-manager", content, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  if (!view) return Status::error("cannot create the web view of window \"" + config.label + "\"");
+
+  auto* gtk = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(gtk, config.title.c_str());
+  gtk_window_set_default_size(gtk, config.width, config.height);
+  gtk_window_set_resizable(gtk, config.resizable);
+  gtk_window_set_decorated(gtk, config.decorated);
+  const config::WindowIcon& icon = context_.icon;
+  if (!icon.rgba.empty()) {
+    auto pixbuf = GRef<GdkPixbuf>::adopt(
+        gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                 icon.height, icon.width * 4, nullptr, nullptr));
+    gtk_window_set_icon(gtk, pixbuf.get());
+  }
+  gtk_container_add(GTK_CONTAINER(gtk), GTK_WIDGET(view));
+
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+
+  windows_.push_back(std::make_unique<Window>(config.label, gtk, view));
+  g_signal_connect(gtk, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
+                     auto* app = static_cast<App*>(data);
+                     if (app->closing_) return;
+                     auto& list = app->windows_;
+                     list.erase(std::remove_if(list.begin(), list.end(),
+                                               [widget](const std::unique_ptr<Window>& w) {
+                                                 return GTK_WIDGET(w->gtk_window()) == widget;
+                                               }),
+                                list.end());
+                     if (list.empty()) gtk_main_quit();
+                   }),
+                   this);
+
+  const std::string page = std::string(kAppOrigin) + "/" + config.page;
+  webkit_web_view_load_uri(view, page.c_str());
+  if (config.visible) gtk_widget_show_all(GTK_WIDGET(gtk));
+  if (config.visible && config.focus) gtk_window_present(gtk);
+  return Status::ok();
+}
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+Builder& Builder::setup(SetupStep step) {
+  setup_ = std::move(step);
+  return *this;
+}
+
+namespace {
+
+Status build_and_run(config::Context& context, std::vector<std::unique_ptr<Plugin>> plugins,
+                     const SetupStep& setup) {
+  if (!gtk_init_check(nullptr, nullptr)) return Status::error("cannot open the display");
+  App app(context);
+  for (auto& plugin : plugins)
+    if (Status st = app.register_plugin(std::move(plugin)); !st) return st;
+  if (Status st = app.create_windows(); !st) return st;
+  if (setup)
+    if (Status st = setup(app); !st) return st;
+  if (app.window_count() > 0) gtk_main();
+  return Status::ok();
+}
+
+}  // namespace
+
+Status Builder::run(config::Context context) && {
+  Status status = build_and_run(context, std::move(plugins_), setup_);
+  if (!status) return status;
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+}  // namespace ovela::shell

@@ -1,0 +1,156 @@
+// Starts the real desktop program in a fresh per-user home and reads what it
+// says: its standard output (log lines and, for the probe build, the page
+// probe's reports), its standard error and its exit code.
+
+import { spawn, execFileSync, type ChildProcess } from "node:child_process";
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, chmodSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+
+export const REPO = resolve(import.meta.dirname, "../..");
+export const BUILD = resolve(REPO, process.env.OVELA_BUILD_DIR ?? "build");
+
+/** The application identifier, read from the one place that defines it. */
+export const IDENTIFIER = /#define OVELA_APP_IDENTIFIER "([^"]+)"/.exec(
+  readFileSync(join(REPO, "src/config/identity.h"), "utf8"),
+)![1]!;
+
+export interface Home {
+  dir: string;
+  env: NodeJS.ProcessEnv;
+  logFile: string;
+  dispose(): void;
+}
+
+export function makeHome(): Home {
+  const dir = mkdtempSync(join(tmpdir(), "ovela-host-"));
+  const runtime = join(dir, "run");
+  mkdirSync(runtime);
+  chmodSync(runtime, 0o700);
+  const env: NodeJS.ProcessEnv = {
+    ...process.env,
+    HOME: dir,
+    XDG_DATA_HOME: join(dir, "data"),
+    XDG_CACHE_HOME: join(dir, "cache"),
+    XDG_CONFIG_HOME: join(dir, "config"),
+    XDG_RUNTIME_DIR: runtime,
+  };
+  return {
+    dir,
+    env,
+    logFile: join(dir, "data", IDENTIFIER, "logs", "Ovela.log"),
+    dispose: () => rmSync(dir, { recursive: true, force: true }),
+  };
+}
+
+export interface ProbeEvent {
+  event: string;
+  [key: string]: unknown;
+}
+
+export class Program {
+  readonly stdout: string[] = [];
+  readonly probes: ProbeEvent[] = [];
+  stderr = "";
+  readonly exited: Promise<number | null>;
+  private readonly proc: ChildProcess;
+  private readonly waiters = new Set<() => void>();
+  private exitCode: number | null | undefined;
+
+  constructor(binary: string, home: Home, args: string[] = [], env: NodeJS.ProcessEnv = {}) {
+    this.proc = spawn(join(BUILD, binary), args, {
+      env: { ...home.env, ...env },
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    let pending = "";
+    this.proc.stdout!.setEncoding("utf8").on("data", (chunk: string) => {
+      pending += chunk;
+      let nl: number;
+      while ((nl = pending.indexOf("\n")) >= 0) {
+        const line = pending.slice(0, nl);
+        pending = pending.slice(nl + 1);
+        this.stdout.push(line);
+        if (line.startsWith("OVELA-PROBE ")) this.probes.push(JSON.parse(line.slice(12)));
+        this.wake();
+      }
+    });
+    this.proc.stderr!.setEncoding("utf8").on("data", (chunk: string) => {
+      this.stderr += chunk;
+    });
+    this.exited = new Promise((done) =>
+      this.proc.on("exit", (code) => {
+        this.exitCode = code;
+        this.wake();
+        done(code);
+      }),
+    );
+  }
+
+  get pid(): number {
+    return this.proc.pid!;
+  }
+
+  /** Waits until `test` holds, checked on every line and at exit. */
+  async until<T>(what: string, test: () => T | undefined, timeoutMs = 20000): Promise<T> {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      const found = test();
+      if (found !== undefined && found !== false) return found;
+      if (this.exitCode !== undefined)
+        throw new Error(`program exited (${this.exitCode}) before ${what}\n${this.stderr}`);
+      const left = deadline - Date.now();
+      if (left <= 0) throw new Error(`timed out waiting for ${what}`);
+      await new Promise<void>((wake) => {
+        const timer = setTimeout(wake, Math.min(left, 250));
+        this.waiters.add(() => {
+          clearTimeout(timer);
+          wake();
+        });
+      });
+    }
+  }
+
+  probe(event: string, timeoutMs?: number): Promise<ProbeEvent> {
+    return this.until(
+      `probe "${event}"`,
+      () => this.probes.find((p) => p.event === event),
+      timeoutMs,
+    );
+  }
+
+  kill(): void {
+    if (this.exitCode === undefined) this.proc.kill("SIGKILL");
+  }
+
+  private wake(): void {
+    const list = [...this.waiters];
+    this.waiters.clear();
+    for (const w of list) w();
+  }
+}
+
+/** Top-level X windows whose name is exactly `name`, as xwininfo lists them. */
+export function windowsNamed(name: string): { id: string; width: number; height: number }[] {
+  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+  const out: { id: string; width: number; height: number }[] = [];
+  const pattern = /^\s*(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)[+-]/;
+  for (const line of tree.split("\n")) {
+    const m = pattern.exec(line);
+    if (m && m[2] === name) out.push({ id: m[1]!, width: Number(m[3]), height: Number(m[4]) });
+  }
+  return out;
+}
+
+export async function waitFor<T>(
+  what: string,
+  test: () => T | undefined,
+  timeoutMs = 10000,
+): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const found = test();
+    if (found !== undefined && found !== false) return found;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}

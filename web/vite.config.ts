@@ -1,0 +1,19 @@
+import { fileURLToPath } from "node:url";
+import { defineConfig } from "vite";
+
+const webRoot = fileURLToPath(new URL(".", import.meta.url));
+
+// The desktop host embeds whatever lands in ../dist, so the build writes there.
+export default defineConfig({
+  root: webRoot,
+  base: "/",
+  publicDir: "public",
+  envPrefix: "OVELA_",
+  build: {
+    outDir: fileURLToPath(new URL("../dist", import.meta.url)),
+    emptyOutDir: true,
+    target: "es2022",
+    sourcemap: false,
+    modulePreload: { polyfill: false },
+  },
+});
