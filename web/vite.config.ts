@@ -1,4 +1,5 @@
 import { fileURLToPath } from "node:url";
+import tailwindcss from "@tailwindcss/vite";
 import { defineConfig } from "vite";
 
 const webRoot = fileURLToPath(new URL(".", import.meta.url));
@@ -9,6 +10,7 @@ export default defineConfig({
   base: "/",
   publicDir: "public",
   envPrefix: "OVELA_",
+  plugins: [tailwindcss()],
   build: {
     outDir: fileURLToPath(new URL("../dist", import.meta.url)),
     emptyOutDir: true,

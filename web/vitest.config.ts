@@ -6,6 +6,7 @@ export default defineConfig({
   test: {
     include: ["**/*.test.ts", "**/*.test.tsx"],
     environment: "jsdom",
+    setupFiles: ["./vitest.setup.ts"],
     restoreMocks: true,
   },
 });

@@ -1,5 +1,6 @@
 import { lazy, StrictMode, Suspense } from "react";
 import { createRoot } from "react-dom/client";
+import "../ui/styles.css";
 
 const BootScreen = lazy(() => import("./BootScreen"));
 
