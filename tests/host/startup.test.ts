@@ -108,7 +108,15 @@ describe("first launch", () => {
     const p = start("ovela");
     await p.until("the window", () => windowsNamed("Ovela").length === 1 || undefined);
     await p.until("the page-loaded record", () => p.stdout.some((l) => l.includes("page loaded")));
-    execFileSync("wmctrl", ["-c", "Ovela"]);
+    // The window manager may not list the window yet: ask until it takes it.
+    await waitFor("the window manager to close the window", () => {
+      try {
+        execFileSync("wmctrl", ["-c", "Ovela"], { stdio: "ignore" });
+        return true;
+      } catch {
+        return undefined;
+      }
+    });
     expect(await p.exited).toBe(0);
   });
 });
