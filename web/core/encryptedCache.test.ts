@@ -87,6 +87,29 @@ describe("room entries", () => {
     expect(room!.messages[0]).toEqual(list.find((e) => e.global_index === stored.first));
   });
 
+  it.each([
+    { what: "older entries dropped", before: range(1, 10), after: range(5, 15) },
+    {
+      what: "gaps opened",
+      before: range(1, 10),
+      after: range(1, 10).filter((e) => e.global_index % 2),
+    },
+    { what: "newer entries dropped", before: range(1, 10), after: range(1, 4) },
+    {
+      what: "sparse indexes",
+      before: range(1, 3),
+      after: [1, 5, 6, 480, 999].map((i) => entry(i)),
+    },
+  ])("a rewrite leaves exactly the kept entries: $what", async ({ before, after }) => {
+    cache.scheduleCacheRoom(SPACE, ROOM, before, 5000);
+    await cache.flushCacheWrites();
+    cache.scheduleCacheRoom(SPACE, ROOM, after, 5000);
+    await cache.flushCacheWrites();
+    const expected = after.map((e) => e.global_index);
+    expect(indexes(await cache.readCachedRoom(SPACE, ROOM))).toEqual(expected);
+    expect(await rawRecords(DB_A, "messages")).toHaveLength(expected.length);
+  });
+
   it("a list of only pending entries deletes the stored room", async () => {
     cache.scheduleCacheRoom(SPACE, ROOM, range(1, 5), 5);
     await cache.flushCacheWrites();

@@ -204,7 +204,11 @@ const decoder = new TextDecoder();
 async function seal(key: CryptoKey, text: string): Promise<SealedRecord> {
   const iv = crypto.getRandomValues(new Uint8Array(12));
   const ct = await crypto.subtle.encrypt({ name: "AES-GCM", iv }, key, encoder.encode(text));
-  return { iv, ct: new Uint8Array(ct) };
+  // Both arrays view one buffer, which the database stores and reads once.
+  const bytes = new Uint8Array(iv.length + ct.byteLength);
+  bytes.set(iv);
+  bytes.set(new Uint8Array(ct), iv.length);
+  return { iv: bytes.subarray(0, iv.length), ct: bytes.subarray(iv.length) };
 }
 
 async function unseal(key: CryptoKey, record: SealedRecord): Promise<string> {
@@ -456,32 +460,99 @@ export async function purgeCachedSpace(space: string): Promise<void> {
 
 interface StoredRoom {
   messages: CacheableEntry[];
+  /** The JSON text of each entry, as stored. */
+  texts: string[];
   from: number;
   to: number;
-  prints: Map<number, string>;
+}
+
+/** Parts a room is read in, so that opening one part overlaps reading the next. */
+const READ_PARTS = 10;
+
+/** Key ranges that together cover a room, split evenly over [from, to]. */
+function readRanges(space: string, room: string, from: number, to: number): IDBKeyRange[] {
+  const step = Math.max(1, Math.ceil((to - from + 1) / READ_PARTS));
+  const ranges: IDBKeyRange[] = [];
+  let lower = -Infinity;
+  for (let cut = from + step; cut <= to; cut += step) {
+    ranges.push(IDBKeyRange.bound([space, room, lower], [space, room, cut], false, true));
+    lower = cut;
+  }
+  ranges.push(IDBKeyRange.bound([space, room, lower], [space, room, Infinity]));
+  return ranges;
 }
 
 async function loadRoom(open: OpenCache, space: string, room: string): Promise<StoredRoom | null> {
   const tx = open.db.transaction(["rooms", "messages"]);
+  const record = await tx.objectStore("rooms").get([space, room]);
+  if (!record) return null;
   const messages = tx.objectStore("messages");
-  const range = roomRange(space, room);
-  const [record, keys, sealed] = await Promise.all([
-    tx.objectStore("rooms").get([space, room]),
-    messages.getAllKeys(range),
-    messages.getAll(range),
-    tx.done,
-  ]);
-  if (!record || sealed.length === 0) return null;
-  const texts = await Promise.all(sealed.map((r) => unseal(open.key, r)));
-  const prints = new Map<number, string>();
-  keys.forEach((key, i) => prints.set(key[2], fingerprint(texts[i]!)));
-  // Keys sort by global index within the room, so the entries come ascending.
+  const parts = readRanges(space, room, record.from, record.to).map(async (range) => {
+    const sealed = await messages.getAll(range);
+    return Promise.all(sealed.map((r) => unseal(open.key, r)));
+  });
+  const [opened] = await Promise.all([Promise.all(parts), tx.done]);
+  // Records sort by global index within the room, so the entries come ascending.
+  const texts = opened.flat();
+  if (texts.length === 0) return null;
   return {
     messages: texts.map((text) => JSON.parse(text) as CacheableEntry),
+    texts,
     from: record.from,
     to: record.to,
-    prints,
   };
+}
+
+/** A room as stored; a failure is a miss, and a record that does not decrypt drops the database. */
+async function readRoomOrMiss(
+  open: OpenCache,
+  b: Binding,
+  space: string,
+  room: string,
+): Promise<StoredRoom | null> {
+  try {
+    return await loadRoom(open, space, room);
+  } catch (err) {
+    return readFailed(
+      err,
+      b,
+      "a record did not decrypt, dropping the cache:",
+      "read failed, treated as a miss:",
+    );
+  }
+}
+
+/** Remembers what the database holds for a room, while the binding is still the same. */
+function rememberStored(b: Binding, space: string, room: string, stored: StoredRoom): void {
+  if (binding !== b) return;
+  const prints = new Map<number, string>();
+  stored.messages.forEach((entry, i) =>
+    prints.set(entry.global_index, fingerprint(stored.texts[i]!)),
+  );
+  memo.set(roomKey(space, room), prints);
+}
+
+/**
+ * Key ranges that cover every record of a room except the given indexes:
+ * below the first, above the last and the gaps between them. Deleting them
+ * needs no read of what is stored.
+ */
+function outsideRanges(space: string, room: string, kept: number[]): IDBKeyRange[] {
+  const sorted = [...kept].sort((a, b) => a - b);
+  const first = sorted[0]!;
+  const last = sorted[sorted.length - 1]!;
+  const ranges = [
+    IDBKeyRange.bound([space, room, -Infinity], [space, room, first], false, true),
+    IDBKeyRange.bound([space, room, last], [space, room, Infinity], true, false),
+  ];
+  for (let i = 1; i < sorted.length; i += 1) {
+    const below = sorted[i - 1]!;
+    const above = sorted[i]!;
+    // Indexes are whole numbers: neighbours leave no gap.
+    if (above - below > 1)
+      ranges.push(IDBKeyRange.bound([space, room, below], [space, room, above], true, true));
+  }
+  return ranges;
 }
 
 async function deleteRoomRecords(db: CacheDb, space: string, room: string): Promise<void> {
@@ -538,10 +609,9 @@ async function writeRoom(open: OpenCache, b: Binding, write: PendingRoom): Promi
     const tx = open.db.transaction(["messages", "rooms"], "readwrite");
     const messages = tx.objectStore("messages");
     const rooms = tx.objectStore("rooms");
-    const stale = (await messages.getAllKeys(roomRange(space, room))).filter(
-      (stored) => !prints.has(stored[2]),
+    const work: Promise<unknown>[] = outsideRanges(space, room, [...prints.keys()]).map((r) =>
+      messages.delete(r),
     );
-    const work: Promise<unknown>[] = stale.map((stored) => messages.delete(stored));
     changed.forEach((c, i) => work.push(messages.put(sealed[i]!, [space, room, c.index])));
     work.push(
       rooms.put({ from: kept[0]!.global_index, to, lastOpenedAt: Date.now() }, [space, room]),
@@ -563,28 +633,25 @@ export function readCachedRoom<E extends CacheableEntry = CacheableEntry>(
   room: string,
 ): Promise<CachedRoom<E> | null> {
   void flushCacheWrites();
-  return onBoundDb(null, async (open, b) => {
-    try {
-      const stored = await loadRoom(open, space, room);
+  return new Promise((answer) => {
+    const job = onBoundDb(null, async (open, b) => {
+      const stored = await readRoomOrMiss(open, b, space, room);
       if (!stored) return null;
-      if (binding === b) memo.set(roomKey(space, room), stored.prints);
+      // The caller has its answer; the fingerprints and the opening time (a
+      // hint for eviction) are kept before the next job starts.
+      answer({ messages: stored.messages as E[], from: stored.from, to: stored.to });
       try {
         await open.db.put("rooms", { from: stored.from, to: stored.to, lastOpenedAt: Date.now() }, [
           space,
           room,
         ]);
       } catch {
-        // the opening time is a hint for eviction only
+        // ignored: the room is only evicted a little earlier
       }
-      return { messages: stored.messages as E[], from: stored.from, to: stored.to };
-    } catch (err) {
-      return readFailed(
-        err,
-        b,
-        "a record did not decrypt, dropping the cache:",
-        "read failed, treated as a miss:",
-      );
-    }
+      rememberStored(b, space, room, stored);
+      return null;
+    });
+    void job.then(answer);
   });
 }
 
@@ -632,20 +699,9 @@ export function purgeSenderFromCache(space: string, room: string, agentId: strin
   const pending = pendingRooms.get(roomKey(space, room));
   if (pending) pending.messages = pending.messages.filter((entry) => entry.sender !== agentId);
   return onBoundDb(undefined, async (open, b) => {
-    let stored: StoredRoom | null;
-    try {
-      stored = await loadRoom(open, space, room);
-    } catch (err) {
-      await readFailed(
-        err,
-        b,
-        "a record did not decrypt, dropping the cache:",
-        "read failed, treated as a miss:",
-      );
-      return;
-    }
+    const stored = await readRoomOrMiss(open, b, space, room);
     if (!stored?.messages.some((entry) => entry.sender === agentId)) return;
-    if (binding === b) memo.set(roomKey(space, room), stored.prints);
+    rememberStored(b, space, room, stored);
     const messages = stored.messages.filter((entry) => entry.sender !== agentId);
     await writeRoom(open, b, { space, room, messages, to: stored.to });
   });
