@@ -129,6 +129,13 @@ export class Program {
   }
 }
 
+/** Ends a program that may still run and removes its home. */
+export async function cleanUp(program: Program | undefined, home: Home | undefined): Promise<void> {
+  program?.kill();
+  await program?.exited;
+  home?.dispose();
+}
+
 /** Top-level X windows whose name is exactly `name`, as xwininfo lists them. */
 export function windowsNamed(name: string): { id: string; width: number; height: number }[] {
   const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });

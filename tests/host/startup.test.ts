@@ -2,7 +2,7 @@ import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { dirname } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { makeHome, Program, windowsNamed, waitFor, type Home } from "./harness";
+import { cleanUp, makeHome, Program, windowsNamed, waitFor, type Home } from "./harness";
 
 const LOG_LINE = /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[[^\]]+\]\[(ERROR|WARN|INFO)\] /;
 
@@ -10,10 +10,8 @@ let home: Home | undefined;
 let program: Program | undefined;
 
 afterEach(async () => {
-  program?.kill();
-  await program?.exited;
+  await cleanUp(program, home);
   program = undefined;
-  home?.dispose();
   home = undefined;
 });
 
