@@ -348,11 +348,7 @@ function deleteBoundDatabase(b: Binding, rebind: boolean): () => Promise<void> {
   else closeBinding(b);
   const after = generation;
   return async () => {
-    try {
-      await deleteDB(b.name);
-    } catch (err) {
-      logger.warn(TAG, "delete failed:", err);
-    }
+    await deleteNamed(b.name);
     if (rebind && binding === null && generation === after) binding = newBinding(b.name, b.space);
   };
 }
@@ -651,7 +647,7 @@ export function readCachedRoom<E extends CacheableEntry = CacheableEntry>(
       rememberStored(b, space, room, stored);
       return null;
     });
-    void job.then(answer);
+    void job.then(answer, () => answer(null));
   });
 }
 
