@@ -1,10 +1,9 @@
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { build } from "vite";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { cleanUp, makeHome, Program, windowsNamed, type Home } from "./harness";
+import { cleanUp, closeWindow, makeHome, Program, windowsNamed, type Home } from "./harness";
 
 // The encrypted cache inside the real program's page: its key is a
 // non-extractable key object that the web view must keep across restarts.
@@ -48,7 +47,7 @@ async function runOnce(h: Home) {
   program = new Program("ovela-probe", h, [], { OVELA_PROBE_SCRIPT: script });
   const report = await program.probe("cache");
   await program.until("the window", () => (windowsNamed("Ovela").length > 0 ? true : undefined));
-  execFileSync("wmctrl", ["-c", "Ovela"]);
+  await closeWindow("Ovela");
   const code = await Promise.race([
     program.exited,
     new Promise((late) => setTimeout(() => late("still running"), 10000)),
