@@ -2,7 +2,7 @@
 // says: its standard output (log lines and, for the probe build, the page
 // probe's reports), its standard error and its exit code.
 
-import { spawn, execFileSync, type ChildProcess } from "node:child_process";
+import { spawn, spawnSync, execFileSync, type ChildProcess } from "node:child_process";
 import { mkdtempSync, mkdirSync, readFileSync, rmSync, chmodSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -127,6 +127,26 @@ export class Program {
     this.waiters.clear();
     for (const w of list) w();
   }
+}
+
+/** Ends a program that may still run and removes its home. */
+export async function cleanUp(program: Program | undefined, home: Home | undefined): Promise<void> {
+  program?.kill();
+  await program?.exited;
+  home?.dispose();
+}
+
+/**
+ * Asks the window manager to close the window named `name`, as a user would.
+ * On a busy machine the window manager may still be starting: retried until
+ * it answers.
+ */
+export async function closeWindow(name: string, timeoutMs = 15000): Promise<void> {
+  await waitFor(
+    `the window manager to close "${name}"`,
+    () => spawnSync("wmctrl", ["-c", name]).status === 0 || undefined,
+    timeoutMs,
+  );
 }
 
 /** Top-level X windows whose name is exactly `name`, as xwininfo lists them. */

@@ -1,5 +1,7 @@
 // Test build only: reports what the page does, one JSON object a line on
-// standard output after the marker "OVELA-PROBE ".
+// standard output after the marker "OVELA-PROBE ". A test may add a script of
+// its own (the file named by OVELA_PROBE_SCRIPT), run in the page once the
+// document is parsed; it reports through the same channel.
 
 #include "shell/page_probe.h"
 
@@ -53,6 +55,20 @@ void attach_page_probe(WebKitUserContentManager* content) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+
+  if (const char* path = g_getenv("OVELA_PROBE_SCRIPT")) {
+    gchar* text = nullptr;
+    if (g_file_get_contents(path, &text, nullptr, nullptr)) {
+      WebKitUserScript* extra =
+          webkit_user_script_new(text, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+      webkit_user_content_manager_add_script(content, extra);
+      webkit_user_script_unref(extra);
+      g_free(text);
+    } else {
+      std::fprintf(stderr, "page probe: cannot read %s\n", path);
+    }
+  }
   g_signal_connect(content, "script-message-received::ovelaProbe", G_CALLBACK(on_message), nullptr);
   webkit_user_content_manager_register_script_message_handler(content, "ovelaProbe");
 }

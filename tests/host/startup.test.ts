@@ -2,7 +2,15 @@ import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { dirname } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { makeHome, Program, windowsNamed, waitFor, type Home } from "./harness";
+import {
+  cleanUp,
+  closeWindow,
+  makeHome,
+  Program,
+  windowsNamed,
+  waitFor,
+  type Home,
+} from "./harness";
 
 const LOG_LINE = /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[[^\]]+\]\[(ERROR|WARN|INFO)\] /;
 
@@ -10,10 +18,8 @@ let home: Home | undefined;
 let program: Program | undefined;
 
 afterEach(async () => {
-  program?.kill();
-  await program?.exited;
+  await cleanUp(program, home);
   program = undefined;
-  home?.dispose();
   home = undefined;
 });
 
@@ -108,15 +114,7 @@ describe("first launch", () => {
     const p = start("ovela");
     await p.until("the window", () => windowsNamed("Ovela").length === 1 || undefined);
     await p.until("the page-loaded record", () => p.stdout.some((l) => l.includes("page loaded")));
-    // The window manager may not list the window yet: ask until it takes it.
-    await waitFor("the window manager to close the window", () => {
-      try {
-        execFileSync("wmctrl", ["-c", "Ovela"], { stdio: "ignore" });
-        return true;
-      } catch {
-        return undefined;
-      }
-    });
+    await closeWindow("Ovela");
     expect(await p.exited).toBe(0);
   });
 });

@@ -1,22 +1,24 @@
-// The page's scoped logger: every record names its area (a tag) and goes to
-// the console at its own level as "[tag] message", followed by any values.
-// Debug records are dropped. Never pass tokens, secrets or message text.
+// The page's one logger. Every line names its area in square brackets
+// ("[idb-cache] write failed, ..."), then the message and any further
+// values, at the console's matching level. Debug lines print nothing.
+// Never pass a token, a secret or message text.
 
-type Values = readonly unknown[];
+type LogMethod = (tag: string, message: string, ...values: unknown[]) => void;
 
-function write(level: "info" | "warn" | "error", tag: string, message: string, values: Values) {
-  console[level](`[${tag}] ${message}`, ...values);
+export interface Logger {
+  debug: LogMethod;
+  info: LogMethod;
+  warn: LogMethod;
+  error: LogMethod;
 }
 
-export const logger = {
-  debug(_tag: string, _message: string, ..._values: Values): void {},
-  info(tag: string, message: string, ...values: Values): void {
-    write("info", tag, message, values);
-  },
-  warn(tag: string, message: string, ...values: Values): void {
-    write("warn", tag, message, values);
-  },
-  error(tag: string, message: string, ...values: Values): void {
-    write("error", tag, message, values);
-  },
+function at(level: "info" | "warn" | "error"): LogMethod {
+  return (tag, message, ...values) => console[level](`[${tag}] ${message}`, ...values);
+}
+
+export const logger: Logger = {
+  debug: () => {},
+  info: at("info"),
+  warn: at("warn"),
+  error: at("error"),
 };

@@ -1,0 +1,72 @@
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { build } from "vite";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { cleanUp, closeWindow, makeHome, Program, windowsNamed, type Home } from "./harness";
+
+// The encrypted cache inside the real program's page: its key is a
+// non-extractable key object that the web view must keep across restarts.
+
+let scriptDir: string;
+let script: string;
+let home: Home | undefined;
+let program: Program | undefined;
+
+beforeAll(async () => {
+  scriptDir = mkdtempSync(join(tmpdir(), "ovela-cache-probe-"));
+  await build({
+    configFile: false,
+    logLevel: "warn",
+    envPrefix: "OVELA_",
+    build: {
+      outDir: scriptDir,
+      emptyOutDir: true,
+      minify: false,
+      lib: {
+        entry: join(import.meta.dirname, "cacheProbe/probe.ts"),
+        formats: ["iife"],
+        name: "ovelaCacheProbe",
+        fileName: () => "probe.js",
+      },
+    },
+  });
+  script = join(scriptDir, "probe.js");
+});
+
+afterAll(() => rmSync(scriptDir, { recursive: true, force: true }));
+
+afterEach(async () => {
+  await cleanUp(program, home);
+  program = undefined;
+  home = undefined;
+});
+
+/** Starts the program, waits for the cache report, then closes its window. */
+async function runOnce(h: Home) {
+  program = new Program("ovela-probe", h, [], { OVELA_PROBE_SCRIPT: script });
+  const report = await program.probe("cache");
+  await program.until("the window", () => (windowsNamed("Ovela").length > 0 ? true : undefined));
+  await closeWindow("Ovela");
+  const code = await Promise.race([
+    program.exited,
+    new Promise((late) => setTimeout(() => late("still running"), 10000)),
+  ]);
+  expect(code).toBe(0);
+  program = undefined;
+  return report;
+}
+
+describe("encrypted cache in the desktop web view", () => {
+  it("keeps its key across a restart, so the next start opens what the last one stored", async () => {
+    home = makeHome();
+    const first = await runOnce(home);
+    expect(first).toMatchObject({ found: null, stored: 3, warnings: [] });
+
+    const second = await runOnce(home);
+    expect(second).toMatchObject({ stored: 3, warnings: [] });
+    expect((second.found as { global_index: number }[]).map((e) => e.global_index)).toEqual([
+      1, 2, 3,
+    ]);
+  });
+});
