@@ -39,7 +39,8 @@ export function makeHome(): Home {
     dir,
     env,
     logFile: join(dir, "data", IDENTIFIER, "logs", "Ovela.log"),
-    dispose: () => rmSync(dir, { recursive: true, force: true }),
+    // WebKit helper processes may still write their caches while the home goes away.
+    dispose: () => rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 50 }),
   };
 }
 
