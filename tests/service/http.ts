@@ -291,10 +291,8 @@ export async function handle(
   res: ServerResponse,
 ): Promise<void> {
   const url = new URL(req.url ?? "/", "http://service.invalid");
-  const rawPath = (req.url ?? "/").split("?")[0]!;
-  const rawQuery = (req.url ?? "").includes("?")
-    ? (req.url ?? "").slice((req.url ?? "").indexOf("?") + 1)
-    : "";
+  const [rawPath = "/", ...queryPieces] = (req.url ?? "/").split("?");
+  const rawQuery = queryPieces.join("?");
   const method = (req.method ?? "GET").toUpperCase();
   const cors = corsHeaders(req, deps.extraOrigins);
 
@@ -349,22 +347,15 @@ export async function handle(
       log.status = res.headersSent ? res.statusCode : 0;
   });
 
-  if (method === "OPTIONS" && req.headers["access-control-request-method"]) {
-    const rule = deps.takeScript(deps.origin, method, rawPath);
-    if (rule) {
-      log.scripted = true;
-      await answerScript(rule, req, res, cors);
-      return;
-    }
-    send(res, preflight(req, deps.extraOrigins), {});
-    return;
-  }
-
   const rule = deps.takeScript(deps.origin, method, rawPath);
   if (rule) {
     log.scripted = true;
-    const answered = await answerScript(rule, req, res, cors);
-    if (answered) return;
+    if (await answerScript(rule, req, res, cors)) return;
+  }
+
+  if (method === "OPTIONS" && req.headers["access-control-request-method"]) {
+    send(res, preflight(req, deps.extraOrigins), {});
+    return;
   }
 
   const found = deps.router.match(method, rawPath);
