@@ -56,6 +56,18 @@ ovela_configure() {
   fi
 }
 
+# The front end bakes the OVELA_* settings in when it is built: when they
+# differ from the last build's, the next build makes the front end again.
+ovela_web_settings() {
+  mkdir -p "$OVELA_BUILD_DIR"
+  local now saved="$OVELA_BUILD_DIR/web-settings.txt"
+  now="$(env | grep '^OVELA_' | grep -v '^OVELA_BUILD_DIR=' | sort || true)"
+  if [ ! -f "$saved" ] || [ "$(cat "$saved")" != "$now" ]; then
+    rm -f "$OVELA_BUILD_DIR/web-build.stamp"
+    printf '%s' "$now" >"$saved"
+  fi
+}
+
 ovela_prepare() {
   ovela_install_apt
   ovela_install_npm

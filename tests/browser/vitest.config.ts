@@ -1,13 +1,15 @@
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 
-// Browser tests: headless Debian Chromium driven through playwright-core.
+// Browser tests: headless Debian Chromium driven through playwright-core,
+// against built test pages and the local service.
 export default defineConfig({
   root: fileURLToPath(new URL(".", import.meta.url)),
   test: {
     include: ["**/*.test.ts"],
     environment: "node",
+    fileParallelism: false,
     testTimeout: 30000,
-    hookTimeout: 30000,
+    hookTimeout: 60000,
   },
 });

@@ -34,12 +34,16 @@ export function makeHome(): Home {
     XDG_CACHE_HOME: join(dir, "cache"),
     XDG_CONFIG_HOME: join(dir, "config"),
     XDG_RUNTIME_DIR: runtime,
+    // Mesa's shader cache is written by a background thread that can outlive
+    // the program and race the removal of the home; the tests need none.
+    MESA_SHADER_CACHE_DISABLE: "true",
   };
   return {
     dir,
     env,
     logFile: join(dir, "data", IDENTIFIER, "logs", "Ovela.log"),
-    dispose: () => rmSync(dir, { recursive: true, force: true }),
+    // WebKit helper processes may still write their caches while the home goes away.
+    dispose: () => rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 50 }),
   };
 }
 

@@ -1,0 +1,84 @@
+// The browser road: the test page built by Vite against the local service,
+// served from 127.0.0.1, and Debian's Chromium driven by playwright-core.
+
+import { createServer, type Server } from "node:http";
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { delimiter, extname, join, resolve } from "node:path";
+import type { AddressInfo } from "node:net";
+import { build } from "vite";
+import { chromium, type Browser } from "playwright-core";
+import type { ServiceOrigins } from "../service/service";
+
+const PAGE_ROOT = resolve(import.meta.dirname, "page");
+
+/** Builds the test page with the service origins as its build settings; answers its folder. */
+export async function buildPage(origins: ServiceOrigins): Promise<string> {
+  const outDir = mkdtempSync(join(tmpdir(), "ovela-browser-page-"));
+  process.env.OVELA_ENGINE_ORIGIN = origins.engine;
+  process.env.OVELA_APP_ORIGIN = origins.app;
+  await build({
+    configFile: false,
+    root: PAGE_ROOT,
+    envPrefix: "OVELA_",
+    logLevel: "warn",
+    build: { outDir, emptyOutDir: true, target: "es2022", modulePreload: { polyfill: false } },
+  });
+  return outDir;
+}
+
+const TYPES: Record<string, string> = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".svg": "image/svg+xml",
+};
+
+/** A static server for a built folder on 127.0.0.1; answers its origin and a stop function. */
+export async function serve(dir: string): Promise<{ origin: string; close: () => Promise<void> }> {
+  const server: Server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname);
+    let file = resolve(dir, `.${path}`);
+    if (!file.startsWith(dir) || !existsSync(file) || statSync(file).isDirectory())
+      file = join(dir, "index.html");
+    res.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" });
+    res.end(readFileSync(file));
+  });
+  await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
+  const { port } = server.address() as AddressInfo;
+  return {
+    origin: `http://127.0.0.1:${port}`,
+    close: () =>
+      new Promise((done) => {
+        server.close(() => done());
+        server.closeAllConnections();
+      }),
+  };
+}
+
+/** Debian's chromium from PATH; never a downloaded browser. */
+export function findChromium(): string {
+  for (const dir of (process.env.PATH ?? "").split(delimiter)) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      const candidate = join(dir, name);
+      if (existsSync(candidate)) return candidate;
+    }
+  }
+  throw new Error("chromium is not on PATH (scripts/test installs Debian's chromium package)");
+}
+
+export function launchChromium(): Promise<Browser> {
+  const args = [
+    "--disable-gpu",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+  ];
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  return chromium.launch({ executablePath: findChromium(), headless: true, args });
+}
+
+export function removeDir(dir: string): void {
+  rmSync(dir, { recursive: true, force: true });
+}

@@ -1,0 +1,29 @@
+// A page of the web build that hands the service clients to the browser
+// tests, which drive them through `window.ovela`.
+
+import { appFetch, appFetchPublic, setSessionExpiredHandler } from "../../../web/core/appFetch";
+import { clientEnvironment } from "../../../web/core/clientEnvironment";
+import { EngineClient, engineRequest } from "../../../web/core/engineClient";
+import { engineJson, jsonInit } from "../../../web/core/engineJson";
+import { SESSION_TOKEN_KEY } from "../../../web/core/sessionToken";
+
+const api = {
+  EngineClient,
+  engineRequest,
+  engineJson,
+  jsonInit,
+  appFetch,
+  appFetchPublic,
+  setSessionExpiredHandler,
+  clientEnvironment,
+  SESSION_TOKEN_KEY,
+};
+
+declare global {
+  interface Window {
+    ovela: typeof api;
+  }
+}
+
+window.ovela = api;
+document.body.dataset.ready = "1";

@@ -1,0 +1,141 @@
+// The control interface for tests, under "/__control/" on every origin: the
+// request log, scripted answers, stream commands, token and session states,
+// and reset. Control requests are not logged.
+
+import {
+  field,
+  json,
+  noContent,
+  pathMatches,
+  textField,
+  type Router,
+  type ScriptRule,
+} from "./http";
+import type { Service } from "./service";
+import type { StreamTarget } from "./engine/stream";
+import { DEMO_ACCOUNTS } from "./seed";
+
+function targetOf(body: unknown): StreamTarget {
+  const target: StreamTarget = {};
+  const space = textField(body, "space");
+  const stream = field(body, "stream");
+  const agentId = textField(body, "agentId");
+  if (space) target.space = space;
+  if (typeof stream === "number") target.stream = stream;
+  if (agentId) target.agentId = agentId;
+  return target;
+}
+
+export function registerControl(router: Router, svc: Service): void {
+  router.get("/__control/origins", () => json(200, svc.origins));
+  router.get("/__control/seed", () => json(200, { accounts: DEMO_ACCOUNTS }));
+
+  router.post("/__control/reset", () => {
+    svc.reset();
+    return noContent();
+  });
+
+  router.get("/__control/requests", (ctx) => {
+    const origin = ctx.query.get("origin");
+    const method = ctx.query.get("method");
+    const path = ctx.query.get("path");
+    const since = Number(ctx.query.get("since") ?? 0);
+    const requests = svc.log.filter(
+      (r) =>
+        r.seq > since &&
+        (!origin || r.origin === origin) &&
+        (!method || r.method === method.toUpperCase()) &&
+        (!path || pathMatches(path, r.path)),
+    );
+    return json(200, { requests });
+  });
+
+  router.delete("/__control/requests", () => {
+    svc.log.length = 0;
+    return noContent();
+  });
+
+  router.post("/__control/scripts", (ctx) => {
+    const rules = (Array.isArray(ctx.body) ? ctx.body : [ctx.body]) as ScriptRule[];
+    for (const rule of rules) {
+      if (!rule || typeof rule.path !== "string")
+        return json(400, { error: "a script needs a path" });
+      svc.addScript(rule);
+    }
+    return noContent();
+  });
+
+  router.delete("/__control/scripts", () => {
+    svc.clearScripts();
+    return noContent();
+  });
+
+  router.get("/__control/streams", () => json(200, { streams: svc.hub.list() }));
+
+  router.post("/__control/streams/push", (ctx) => {
+    const event = textField(ctx.body, "event");
+    if (!event) return json(400, { error: "event is required" });
+    return json(200, {
+      streams: svc.hub.push(targetOf(ctx.body), event, field(ctx.body, "data") ?? {}),
+    });
+  });
+
+  router.post("/__control/streams/chunks", async (ctx) => {
+    const chunks = field(ctx.body, "chunks");
+    if (!Array.isArray(chunks) || !chunks.every((c) => typeof c === "string")) {
+      return json(400, { error: "chunks must be a list of texts" });
+    }
+    const gap = field(ctx.body, "gapMs");
+    const n = await svc.hub.chunks(targetOf(ctx.body), chunks, typeof gap === "number" ? gap : 20);
+    return json(200, { streams: n });
+  });
+
+  router.post("/__control/streams/silence", (ctx) =>
+    json(200, { streams: svc.hub.silence(targetOf(ctx.body)) }),
+  );
+  router.post("/__control/streams/end", (ctx) =>
+    json(200, { streams: svc.hub.end(targetOf(ctx.body)) }),
+  );
+
+  router.post("/__control/streams/status", (ctx) => {
+    const status = field(ctx.body, "status");
+    if (typeof status !== "number") return json(400, { error: "status is required" });
+    const times = field(ctx.body, "times");
+    const space = textField(ctx.body, "space");
+    svc.addScript({
+      origin: "engine",
+      method: "GET",
+      path: `/v1/spaces/${space ? encodeURIComponent(space) : "*"}/stream`,
+      status,
+      body: field(ctx.body, "body") ?? { error: { code: "scripted", message: `Error ${status}` } },
+      times: typeof times === "number" ? times : 1,
+    });
+    return noContent();
+  });
+
+  router.post("/__control/tokens/expire", (ctx) => {
+    const token = textField(ctx.body, "token");
+    const rec = token ? svc.world.engineTokens.get(token) : undefined;
+    if (!rec) return json(404, { error: "no such engine token" });
+    rec.expiresAt = 0;
+    return noContent();
+  });
+
+  router.post("/__control/sessions/key", (ctx) => {
+    const token = textField(ctx.body, "sessionToken");
+    const state = textField(ctx.body, "state");
+    const session = token ? svc.world.sessions.get(token) : undefined;
+    if (!session) return json(404, { error: "no such session" });
+    if (state !== "ok" && state !== "expired" && state !== "revoked") {
+      return json(400, { error: "state is ok, expired or revoked" });
+    }
+    session.keyState = state;
+    return noContent();
+  });
+
+  router.delete("/__control/sessions", (ctx) => {
+    const token = textField(ctx.body, "sessionToken");
+    if (!token || !svc.world.sessions.delete(token)) return json(404, { error: "no such session" });
+    return noContent();
+  });
+}

@@ -1,0 +1,199 @@
+// A typed client of the local service's control interface, for tests.
+
+import type { LoggedRequest, OriginName, ScriptRule } from "./http";
+import type { ServiceOrigins } from "./service";
+import type { DemoAccount } from "./seed";
+
+export type { LoggedRequest, OriginName, ScriptRule, ServiceOrigins };
+
+export interface RequestFilter {
+  origin?: OriginName;
+  method?: string;
+  /** Exact path or a pattern with "*". */
+  path?: string;
+  /** Only requests logged after this sequence number. */
+  since?: number;
+}
+
+export interface StreamTarget {
+  space?: string;
+  stream?: number;
+  agentId?: string;
+}
+
+export interface OpenStreamInfo {
+  id: number;
+  space: string;
+  agentId: string;
+  openedAt: number;
+  silent: boolean;
+}
+
+/** What a sign-in answers, as the tests use it. */
+export interface SignIn {
+  sessionToken: string;
+  token: string;
+  refreshToken: string;
+  space: string;
+  agentId: string;
+}
+
+export class ServiceControl {
+  constructor(readonly origins: ServiceOrigins) {}
+
+  private async call(method: string, path: string, body?: unknown): Promise<unknown> {
+    const res = await fetch(`${this.origins.engine}/__control/${path}`, {
+      method,
+      headers: body === undefined ? {} : { "Content-Type": "application/json" },
+      body: body === undefined ? null : JSON.stringify(body),
+    });
+    if (!res.ok) throw new Error(`control ${method} ${path}: ${res.status} ${await res.text()}`);
+    const text = await res.text();
+    return text === "" ? undefined : JSON.parse(text);
+  }
+
+  reset(): Promise<unknown> {
+    return this.call("POST", "reset");
+  }
+
+  async requests(filter: RequestFilter = {}): Promise<LoggedRequest[]> {
+    const query = new URLSearchParams();
+    for (const [key, value] of Object.entries(filter))
+      if (value !== undefined) query.set(key, String(value));
+    const answer = (await this.call("GET", `requests?${query}`)) as { requests: LoggedRequest[] };
+    return answer.requests;
+  }
+
+  clearRequests(): Promise<unknown> {
+    return this.call("DELETE", "requests");
+  }
+
+  /** The sequence number of the newest logged request (0 when none). */
+  async mark(): Promise<number> {
+    const all = await this.requests();
+    return all.at(-1)?.seq ?? 0;
+  }
+
+  /** Polls the log until `count` requests match, or fails after `timeoutMs`. */
+  async waitForRequests(
+    filter: RequestFilter,
+    count = 1,
+    timeoutMs = 3000,
+  ): Promise<LoggedRequest[]> {
+    const until = Date.now() + timeoutMs;
+    for (;;) {
+      const found = await this.requests(filter);
+      if (found.length >= count) return found;
+      if (Date.now() > until) {
+        throw new Error(
+          `waited for ${count} request(s) ${JSON.stringify(filter)}, saw ${found.length}`,
+        );
+      }
+      await new Promise((done) => setTimeout(done, 20));
+    }
+  }
+
+  script(...rules: ScriptRule[]): Promise<unknown> {
+    return this.call("POST", "scripts", rules);
+  }
+
+  clearScripts(): Promise<unknown> {
+    return this.call("DELETE", "scripts");
+  }
+
+  async streams(): Promise<OpenStreamInfo[]> {
+    return ((await this.call("GET", "streams")) as { streams: OpenStreamInfo[] }).streams;
+  }
+
+  async waitForStreams(
+    count: number,
+    target: StreamTarget = {},
+    timeoutMs = 3000,
+  ): Promise<OpenStreamInfo[]> {
+    const until = Date.now() + timeoutMs;
+    for (;;) {
+      const open = (await this.streams()).filter(
+        (s) =>
+          (target.space === undefined || s.space === target.space) &&
+          (target.agentId === undefined || s.agentId === target.agentId) &&
+          (target.stream === undefined || s.id === target.stream),
+      );
+      if (open.length >= count) return open;
+      if (Date.now() > until)
+        throw new Error(`waited for ${count} open stream(s), saw ${open.length}`);
+      await new Promise((done) => setTimeout(done, 20));
+    }
+  }
+
+  /** Sends one event to the matching open streams; answers how many got it. */
+  async pushEvent(event: string, data: unknown, target: StreamTarget = {}): Promise<number> {
+    return (
+      (await this.call("POST", "streams/push", { ...target, event, data })) as { streams: number }
+    ).streams;
+  }
+
+  /** Writes raw text pieces one after another (an event split across chunks). */
+  async streamChunks(chunks: string[], target: StreamTarget = {}, gapMs = 20): Promise<number> {
+    return (
+      (await this.call("POST", "streams/chunks", { ...target, chunks, gapMs })) as {
+        streams: number;
+      }
+    ).streams;
+  }
+
+  /** The matching streams stay open but send nothing more (no events, no keep-alives). */
+  silenceStreams(target: StreamTarget = {}): Promise<unknown> {
+    return this.call("POST", "streams/silence", target);
+  }
+
+  endStreams(target: StreamTarget = {}): Promise<unknown> {
+    return this.call("POST", "streams/end", target);
+  }
+
+  /** The next `times` stream requests answer this status. */
+  streamStatus(
+    status: number,
+    options: { times?: number; space?: string; body?: unknown } = {},
+  ): Promise<unknown> {
+    return this.call("POST", "streams/status", { status, ...options });
+  }
+
+  expireEngineToken(token: string): Promise<unknown> {
+    return this.call("POST", "tokens/expire", { token });
+  }
+
+  /** What the app backend says about the engine key behind a session. */
+  setSessionKey(sessionToken: string, state: "ok" | "expired" | "revoked"): Promise<unknown> {
+    return this.call("POST", "sessions/key", { sessionToken, state });
+  }
+
+  endSession(sessionToken: string): Promise<unknown> {
+    return this.call("DELETE", "sessions", { sessionToken });
+  }
+
+  async accounts(): Promise<DemoAccount[]> {
+    return ((await this.call("GET", "seed")) as { accounts: DemoAccount[] }).accounts;
+  }
+
+  /** Signs a seeded account in through the app backend (logged like any request: take a `mark()` after it). */
+  async signIn(email = "alice@northwind.test", password = "ovela-demo"): Promise<SignIn> {
+    const res = await fetch(`${this.origins.app}/api/auth/login`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ email, password }),
+    });
+    const body = (await res.json()) as {
+      sessionToken: string;
+      org: { space_id: string };
+      membership: { ovela_token: string; ovela_refresh_token: string; ovela_agent_id: string };
+    };
+    if (!res.ok) throw new Error(`sign-in failed: ${res.status}`);
+    return {
+      sessionToken: body.sessionToken,
+      token: body.membership.ovela_token,
+      refreshToken: body.membership.ovela_refresh_token,
+      space: body.org.space_id,
+      agentId: body.membership.ovela_agent_id,
+    };
+  }
+}

@@ -1,0 +1,21 @@
+// The engine origin: "/v1/spaces/<space>/...", one module per area.
+
+import type { Router } from "../http";
+import type { Service } from "../service";
+import { registerAgents } from "./agents";
+import { registerEngineAuth } from "./auth";
+import { registerMessages } from "./messages";
+import { registerRooms } from "./rooms";
+import { registerStream } from "./stream";
+import { registerThreads } from "./threads";
+import { registerUploads } from "./uploads";
+
+export function registerEngine(router: Router, svc: Service): void {
+  registerEngineAuth(router, svc);
+  registerRooms(router, svc);
+  registerMessages(router, svc);
+  registerThreads(router, svc);
+  registerAgents(router, svc);
+  registerUploads(router, svc);
+  registerStream(router, svc);
+}

@@ -1,0 +1,234 @@
+// The local service's own promises to the tests: CORS for the page origins,
+// the stream framing and its commands, scripted answers, the object store.
+
+import { describe, expect, it } from "vitest";
+import { useLocalService } from "./vitestHarness";
+
+const control = useLocalService();
+
+function preflight(url: string, origin: string, method: string, headers: string) {
+  return fetch(url, {
+    method: "OPTIONS",
+    headers: {
+      Origin: origin,
+      "Access-Control-Request-Method": method,
+      "Access-Control-Request-Headers": headers,
+    },
+  });
+}
+
+describe("CORS", () => {
+  it.each([
+    ["the desktop page", "app://localhost"],
+    ["a loopback web build", "http://127.0.0.1:4173"],
+    ["a localhost web build", "http://localhost:5173"],
+  ])(
+    "answers the preflight of %s for Authorization, Content-Type, PATCH and DELETE",
+    async (_name, origin) => {
+      for (const base of [control.origins.engine, control.origins.app, control.origins.store]) {
+        for (const method of ["PATCH", "DELETE", "PUT"]) {
+          const res = await preflight(
+            `${base}/anything`,
+            origin,
+            method,
+            "authorization,content-type",
+          );
+          expect(res.status).toBe(204);
+          expect(res.headers.get("access-control-allow-origin")).toBe(origin);
+          expect(res.headers.get("access-control-allow-credentials")).toBe("true");
+          expect(res.headers.get("access-control-allow-methods")).toContain(method);
+          expect(res.headers.get("access-control-allow-headers")).toMatch(
+            /Authorization.*Content-Type/,
+          );
+        }
+      }
+      const res = await fetch(`${control.origins.engine}/v1/spaces/northwind/rooms`, {
+        headers: { Origin: origin },
+      });
+      expect(res.status).toBe(401);
+      expect(res.headers.get("access-control-allow-origin")).toBe(origin);
+    },
+  );
+
+  it("refuses other origins and unknown headers", async () => {
+    const other = await preflight(
+      `${control.origins.engine}/x`,
+      "https://evil.example",
+      "GET",
+      "authorization",
+    );
+    expect(other.status).toBe(403);
+    expect(other.headers.get("access-control-allow-origin")).toBeNull();
+    const header = await preflight(
+      `${control.origins.engine}/x`,
+      "app://localhost",
+      "GET",
+      "x-secret",
+    );
+    expect(header.status).toBe(403);
+  });
+});
+
+async function openStream(token: string) {
+  const res = await fetch(`${control.origins.engine}/v1/spaces/northwind/stream`, {
+    headers: { Authorization: `Bearer ${token}`, "Accept-Encoding": "gzip, br" },
+  });
+  const reader = res.body!.getReader();
+  const decoder = new TextDecoder();
+  return {
+    res,
+    async read(): Promise<string> {
+      const { value, done } = await reader.read();
+      return done ? "<end>" : decoder.decode(value, { stream: true });
+    },
+    cancel: () => reader.cancel(),
+  };
+}
+
+describe("the space stream", () => {
+  it("is uncompressed text/event-stream, one write per event, steerable by the control interface", async () => {
+    const who = await control.signIn();
+    const stream = await openStream(who.token);
+    expect(stream.res.headers.get("content-type")).toBe("text/event-stream");
+    expect(stream.res.headers.get("content-encoding")).toBeNull();
+    await control.waitForStreams(1, { agentId: who.agentId });
+
+    await control.pushEvent(
+      "presence",
+      { agent_id: "nw-bruno", online: true },
+      { agentId: who.agentId },
+    );
+    expect(await stream.read()).toBe(
+      'event: presence\ndata: {"agent_id":"nw-bruno","online":true}\n\n',
+    );
+
+    await control.streamChunks(
+      ['event: entry\ndata: {"room_', 'id":"general"}\n\n'],
+      { agentId: who.agentId },
+      30,
+    );
+    expect(await stream.read()).toBe('event: entry\ndata: {"room_');
+    expect(await stream.read()).toBe('id":"general"}\n\n');
+
+    await control.endStreams({ agentId: who.agentId });
+    expect(await stream.read()).toBe("<end>");
+  });
+
+  it("reports live changes: a posted message arrives as an entry event", async () => {
+    const who = await control.signIn();
+    const stream = await openStream(who.token);
+    await control.waitForStreams(1, { agentId: who.agentId });
+    await control.pushEvent("hello", {}, { agentId: who.agentId });
+    await stream.read();
+    await fetch(`${control.origins.engine}/v1/spaces/northwind/rooms/random/messages`, {
+      method: "POST",
+      headers: { Authorization: `Bearer ${who.token}`, "Content-Type": "application/json" },
+      body: JSON.stringify({
+        message_id: "live-1",
+        parts: [{ kind: "text", text: "hi" }],
+        mentions: [],
+      }),
+    });
+    const text = await stream.read();
+    expect(text.startsWith("event: entry\ndata: ")).toBe(true);
+    const data = JSON.parse(text.split("\n")[1]!.slice(6));
+    expect(data).toMatchObject({
+      room_id: "random",
+      entry: { sender: who.agentId, payload: { message_id: "live-1" } },
+    });
+    await stream.cancel();
+  });
+
+  it("answers a scripted status, and a silenced stream sends nothing more", async () => {
+    const who = await control.signIn();
+    await control.streamStatus(503, { times: 1 });
+    const refused = await fetch(`${control.origins.engine}/v1/spaces/northwind/stream`, {
+      headers: { Authorization: `Bearer ${who.token}` },
+    });
+    expect(refused.status).toBe(503);
+    const stream = await openStream(who.token);
+    const [open] = await control.waitForStreams(1, { agentId: who.agentId });
+    await control.silenceStreams({ stream: open!.id });
+    await control.pushEvent("presence", { agent_id: "x", online: true }, { stream: open!.id });
+    const next = await Promise.race([
+      stream.read(),
+      new Promise((done) => setTimeout(() => done("<quiet>"), 150)),
+    ]);
+    expect(next).toBe("<quiet>");
+    await stream.cancel();
+  });
+});
+
+describe("scripted answers", () => {
+  it("answer the next N calls of a route, then the real route answers again", async () => {
+    await control.script({
+      origin: "app",
+      method: "GET",
+      path: "/api/invites/*",
+      status: 418,
+      body: { error: "teapot" },
+      times: 2,
+    });
+    const statuses = [];
+    for (let i = 0; i < 3; i++)
+      statuses.push((await fetch(`${control.origins.app}/api/invites/abc`)).status);
+    expect(statuses).toEqual([418, 418, 404]);
+    const log = await control.requests({ path: "/api/invites/abc" });
+    expect(log.map((r) => [r.scripted, r.status])).toEqual([
+      [true, 418],
+      [true, 418],
+      [false, 404],
+    ]);
+  });
+
+  it("drop the connection: the client sees a network failure", async () => {
+    await control.script({ path: "/api/me", drop: true });
+    await expect(fetch(`${control.origins.app}/api/me`)).rejects.toThrow();
+  });
+});
+
+describe("uploads", () => {
+  it("go to a pre-signed address with the given headers and come back from a signed one", async () => {
+    const who = await control.signIn();
+    const engine = (path: string, init: RequestInit = {}) =>
+      fetch(`${control.origins.engine}/v1/spaces/northwind/rooms/engineering/uploads${path}`, {
+        ...init,
+        headers: { Authorization: `Bearer ${who.token}`, "Content-Type": "application/json" },
+      }).then((r) => r.json());
+    const bytes = new TextEncoder().encode("# notes\n");
+    const created = await engine("", {
+      method: "POST",
+      body: JSON.stringify({ name: "notes.md", mime_type: "text/markdown", size: bytes.length }),
+    });
+    expect(created.put_headers).toEqual({ "Content-Type": "text/markdown" });
+    expect(new URL(created.put_url).origin).toBe(control.origins.store);
+    const wrongType = await fetch(created.put_url, {
+      method: "PUT",
+      body: bytes,
+      headers: { "Content-Type": "text/plain" },
+    });
+    expect(wrongType.status).toBe(400);
+    const put = await fetch(created.put_url, {
+      method: "PUT",
+      body: bytes,
+      headers: created.put_headers,
+    });
+    expect(put.status).toBe(200);
+    const done = await engine(`/${created.upload.upload_id}/complete`, {
+      method: "POST",
+      body: "{}",
+    });
+    expect(done).toEqual({
+      upload_id: created.upload.upload_id,
+      name: "notes.md",
+      mime_type: "text/markdown",
+      size: bytes.length,
+    });
+    const signed = await engine(`/${created.upload.upload_id}`);
+    expect(signed.expires_at_ms).toBeGreaterThan(Date.now());
+    const download = await fetch(signed.url);
+    expect(await download.text()).toBe("# notes\n");
+    const forged = await fetch(signed.url.replace(/sig=[0-9a-f]/, "sig=g"));
+    expect(forged.status).toBe(403);
+  });
+});
