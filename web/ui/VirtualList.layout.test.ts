@@ -74,6 +74,29 @@ describe("one-lane layout", () => {
     ]);
   });
 
+  test("sizes changed in any order, read in between, give the layout of a fresh pass", () => {
+    let seed = 7;
+    const rand = (n: number) => {
+      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+      return seed % n;
+    };
+    const list = bare(500, [], { gap: 3, paddingStart: 11 });
+    for (let step = 0; step < 300; step++) {
+      list.resizeItem(rand(500), 10 + rand(90));
+      const probe = rand(3);
+      if (probe === 0) list.getMeasurement(rand(500));
+      if (probe === 1) list.getVirtualItemForOffset(rand(30000));
+      if (probe === 2) list.getTotalSize();
+    }
+    const fresh = bare(500, [], {
+      gap: 3,
+      paddingStart: 11,
+      initialMeasurementsCache: list.takeSnapshot(),
+    });
+    expect(list.getMeasurements()).toEqual(fresh.getMeasurements());
+    expect(list.getTotalSize()).toBe(fresh.getTotalSize());
+  });
+
   test("sizes follow the item key, not the index", () => {
     let keys = ["a", "b", "c"];
     const opts = (k: string[]): VirtualListOptions<Element, Element> => ({

@@ -484,8 +484,11 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
   private flat = new Float64Array(0);
   private flatItems = new Map<number, VirtualItem>();
   private laneItems: VirtualItem[] = [];
-  private laidOut = 0;
-  private pendingMin: number | null = 0;
+  /** End of the last item (the largest lane end with several lanes). */
+  private layoutEnd = 0;
+  /** Starts after this index are stale (sizes are always current). */
+  private pendingMin: number | null = null;
+  private relayout = true;
   private layoutDeps: unknown[] | null = null;
   private layoutVersion = 0;
 
@@ -494,7 +497,8 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
   private indexes: number[] = [];
   private itemsDeps: unknown[] | null = null;
   private items: VirtualItem[] = [];
-  private notified: { startIndex: number; endIndex: number; isScrolling: boolean } | null = null;
+  /** What the last `getVirtualItems` handed out. */
+  private rendered: { startIndex: number; endIndex: number; isScrolling: boolean } | null = null;
 
   _holdOffset = 0;
   pendingWrite: PendingWrite | null = null;
@@ -539,7 +543,7 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
     if (!resolved.enabled) {
       this.itemSizeCache.clear();
       this.laneAssignments.clear();
-      this.pendingMin = 0;
+      this.relayout = true;
     }
   }
 
@@ -569,7 +573,7 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
         slidForwards(prevCount, prev.getItemKey, nextCount, next.getItemKey));
 
     this.options = next;
-    this.pendingMin = 0;
+    this.relayout = true;
     if (follow) {
       const behavior = next.followOnAppend === true ? "auto" : (next.followOnAppend as "auto");
       this.pendingScrollAnchor = { kind: "follow", behavior };
@@ -699,18 +703,13 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
   // Notifications
 
   private notify(sync: boolean): void {
-    const range = this.calculateRange();
-    this.notified = {
-      startIndex: range?.startIndex ?? -1,
-      endIndex: range?.endIndex ?? -1,
-      isScrolling: this.isScrolling,
-    };
     this.options.onChange(this, sync);
   }
 
+  /** Asks for a re-render when the range or the scrolling flag differs from the last rendered. */
   private maybeNotify(sync: boolean): void {
     const range = this.calculateRange();
-    const n = this.notified;
+    const n = this.rendered;
     if (
       !n ||
       n.isScrolling !== this.isScrolling ||
@@ -724,6 +723,7 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
   // -------------------------------------------------------------------------
   // Layout
 
+  /** A full layout pass when the options that shape it changed. */
   private ensureLayout(): void {
     const o = this.options;
     const deps = [
@@ -743,50 +743,69 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
         this.laneAssignments.clear();
       }
       this.layoutDeps = deps;
-      this.pendingMin = 0;
+      this.relayout = true;
     }
-    if (this.pendingMin === null) return;
-    const from = this.pendingMin;
+    if (!this.relayout) return;
+    this.relayout = false;
     this.pendingMin = null;
     this.layoutVersion++;
-    if (!o.enabled || o.count === 0) {
-      this.laidOut = 0;
-      this.flatItems.clear();
-      this.laneItems = [];
-      return;
-    }
+    this.flatItems.clear();
+    this.laneItems = [];
+    this.layoutEnd = 0;
+    if (!o.enabled || o.count === 0) return;
     if (o.lanes > 1) this.layoutLanes();
-    else this.layoutOneLane(Math.min(from, this.laidOut));
+    else this.layoutOneLane();
   }
 
-  private layoutOneLane(from: number): void {
+  private layoutOneLane(): void {
     const { count, paddingStart, scrollMargin, gap, estimateSize, getItemKey } = this.options;
     if (this.flat.length < count * 2 || this.flat.length > count * 8) {
-      const next = new Float64Array(count * 2);
-      next.set(this.flat.subarray(0, Math.min(this.flat.length, count * 2)));
-      this.flat = next;
+      this.flat = new Float64Array(count * 2);
     }
-    if (this.laidOut > count) this.laidOut = count;
-    const start0 = Math.min(from, this.laidOut);
     const flat = this.flat;
     const sizes = this.itemSizeCache;
     const keyed = sizes.size > 0;
-    let pos =
-      start0 === 0
-        ? paddingStart + scrollMargin
-        : flat[2 * start0 - 2]! + flat[2 * start0 - 1]! + gap;
-    for (let i = start0; i < count; i++) {
+    let pos = paddingStart + scrollMargin;
+    for (let i = 0; i < count; i++) {
       const cached = keyed ? sizes.get(getItemKey(i)) : undefined;
       const size = cached ?? estimateSize(i);
       flat[2 * i] = pos;
       flat[2 * i + 1] = size;
       pos += size + gap;
     }
-    this.laidOut = count;
-    if (start0 === 0) this.flatItems.clear();
-    else
-      for (const index of this.flatItems.keys()) if (index >= start0) this.flatItems.delete(index);
-    this.laneItems = [];
+    this.layoutEnd = pos - gap;
+  }
+
+  /**
+   * Brings the starts up to date as far as `upTo`. Sizes are written in place
+   * when they change; the starts after the smallest changed index are
+   * recomputed only as far as someone looks.
+   */
+  private ensureStarts(upTo: number): void {
+    this.ensureLayout();
+    const from = this.pendingMin;
+    if (from === null || upTo <= from) return;
+    const { count, gap } = this.options;
+    const last = Math.min(upTo, count - 1);
+    const flat = this.flat;
+    let pos = flat[2 * from]! + flat[2 * from + 1]! + gap;
+    for (let i = from + 1; i <= last; i++) {
+      flat[2 * i] = pos;
+      pos += flat[2 * i + 1]! + gap;
+    }
+    this.pendingMin = last >= count - 1 ? null : last;
+  }
+
+  /** Records a new size for an index (its key's size is already cached). */
+  private setLaidOutSize(index: number, size: number): void {
+    this.layoutVersion++;
+    if (this.relayout || this.options.lanes > 1) {
+      this.relayout = true;
+      return;
+    }
+    this.layoutEnd += size - this.flat[2 * index + 1]!;
+    this.flat[2 * index + 1] = size;
+    this.pendingMin = Math.min(this.pendingMin ?? index, index);
   }
 
   private layoutLanes(): void {
@@ -825,8 +844,7 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
       items[i] = { index: i, key, start, size, end: start + size, lane };
     }
     this.laneItems = items;
-    this.flatItems.clear();
-    this.laidOut = count;
+    for (const item of items) this.layoutEnd = Math.max(this.layoutEnd, item.end);
   }
 
   /** The laid-out record of an index (unshifted by the hold offset). */
@@ -835,10 +853,11 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
     const o = this.options;
     if (!o.enabled || index < 0 || index >= o.count) return undefined;
     if (o.lanes > 1) return this.laneItems[index];
+    this.ensureStarts(index);
+    const start = this.flat[2 * index]!;
+    const size = this.flat[2 * index + 1]!;
     let item = this.flatItems.get(index);
-    if (!item) {
-      const start = this.flat[2 * index]!;
-      const size = this.flat[2 * index + 1]!;
+    if (!item || item.start !== start || item.size !== size) {
       item = { index, key: o.getItemKey(index), start, size, end: start + size, lane: 0 };
       this.flatItems.set(index, item);
     }
@@ -846,14 +865,20 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
   }
 
   private measurementStart(index: number): number {
-    this.ensureLayout();
-    if (this.options.lanes > 1) return this.laneItems[index]?.start ?? 0;
+    if (this.options.lanes > 1) {
+      this.ensureLayout();
+      return this.laneItems[index]?.start ?? 0;
+    }
+    this.ensureStarts(index);
     return this.flat[2 * index] ?? 0;
   }
 
   private measurementEnd(index: number): number {
-    this.ensureLayout();
-    if (this.options.lanes > 1) return this.laneItems[index]?.end ?? 0;
+    if (this.options.lanes > 1) {
+      this.ensureLayout();
+      return this.laneItems[index]?.end ?? 0;
+    }
+    this.ensureStarts(index);
     return (this.flat[2 * index] ?? 0) + (this.flat[2 * index + 1] ?? 0);
   }
 
@@ -869,12 +894,7 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
     this.ensureLayout();
     const o = this.options;
     if (!o.enabled) return 0;
-    let end: number;
-    if (o.count === 0) end = o.paddingStart;
-    else if (o.lanes > 1) {
-      end = 0;
-      for (const item of this.laneItems) end = Math.max(end, item.end);
-    } else end = this.measurementEnd(o.count - 1);
+    const end = o.count === 0 ? o.paddingStart : this.layoutEnd;
     return Math.max(end - o.scrollMargin + o.paddingEnd, 0);
   }
 
@@ -894,6 +914,15 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
   private findStartIndex(offset: number): number {
     let lo = 0;
     let hi = this.options.count - 1;
+    if (this.options.lanes === 1) {
+      // Bring stale starts up to date only as far as the offset needs.
+      let step = 64;
+      while (this.pendingMin !== null && this.measurementStart(this.pendingMin) <= offset) {
+        this.ensureStarts(this.pendingMin + step);
+        step *= 2;
+      }
+      if (this.pendingMin !== null) hi = this.pendingMin;
+    }
     let found = 0;
     while (lo <= hi) {
       const mid = (lo + hi) >> 1;
@@ -966,6 +995,11 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
 
   getVirtualItems(): VirtualItem[] {
     const indexes = this.getVirtualIndexes();
+    this.rendered = {
+      startIndex: this.range?.startIndex ?? -1,
+      endIndex: this.range?.endIndex ?? -1,
+      isScrolling: this.isScrolling,
+    };
     const deps = [indexes, this.layoutVersion, this._holdOffset];
     if (sameDeps(this.itemsDeps, deps)) return this.items;
     this.itemsDeps = deps;
@@ -1156,7 +1190,7 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
     const snapshot = { ...item };
 
     this.itemSizeCache.set(item.key, size);
-    this.pendingMin = Math.min(this.pendingMin ?? index, index);
+    this.setLaidOutSize(index, size);
 
     let moved = false;
     if (!this.isWritePending()) {
@@ -1189,7 +1223,7 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
   measure(): void {
     this.itemSizeCache.clear();
     this.laneAssignments.clear();
-    this.pendingMin = 0;
+    this.relayout = true;
     this.notify(false);
   }
 

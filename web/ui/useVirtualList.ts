@@ -93,28 +93,31 @@ function createBinding<S extends Element | Window, I extends Element>(
 ): Binding<S, I> {
   const onChange = (instance: VirtualList<S, I>, sync: boolean) => {
     const o = b.options;
-    const range = instance.range;
-    const now = {
-      startIndex: range?.startIndex ?? -1,
-      endIndex: range?.endIndex ?? -1,
-      isScrolling: instance.isScrolling,
-    };
-    const last = b.rendered;
-    const same =
-      !!last &&
-      last.startIndex === now.startIndex &&
-      last.endIndex === now.endIndex &&
-      last.isScrolling === now.isScrolling;
     if (o.directDomUpdates) {
+      // Positions go straight to the DOM; React renders only for a new range.
       applyContainerSize(b);
       applyPositions(b);
-    }
-    if (!o.directDomUpdates || !same) {
+      const range = instance.range;
+      const now = {
+        startIndex: range?.startIndex ?? -1,
+        endIndex: range?.endIndex ?? -1,
+        isScrolling: instance.isScrolling,
+      };
+      const last = b.rendered;
+      const same =
+        !!last &&
+        last.startIndex === now.startIndex &&
+        last.endIndex === now.endIndex &&
+        last.isScrolling === now.isScrolling;
+      if (same) {
+        o.onChange?.(instance, sync);
+        return;
+      }
       b.rendered = now;
-      // A row's ref callback runs inside a commit, where React cannot flush.
-      if ((o.useFlushSync ?? true) && sync && !instance._inMeasureElement) flushSync(rerender);
-      else rerender();
     }
+    // A row's ref callback runs inside a commit, where React cannot flush.
+    if ((o.useFlushSync ?? true) && sync && !instance._inMeasureElement) flushSync(rerender);
+    else rerender();
     o.onChange?.(instance, sync);
   };
   const b: Binding<S, I> = {

@@ -2,7 +2,7 @@ import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { PageConfig, Row } from "./page/main";
-import { openSuite } from "./browser";
+import { openSuite } from "./browser.mjs";
 
 let suite: Awaited<ReturnType<typeof openSuite>>;
 let page: Page;
