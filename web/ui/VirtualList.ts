@@ -489,10 +489,22 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
   /** Starts after this index are stale (sizes are always current). */
   private pendingMin: number | null = null;
   private relayout = true;
-  private layoutDeps: unknown[] | null = null;
+  /** The options that shaped the current layout. */
+  private layoutShape: Pick<
+    ResolvedOptions<S, I>,
+    | "count"
+    | "paddingStart"
+    | "scrollMargin"
+    | "getItemKey"
+    | "enabled"
+    | "lanes"
+    | "laneAssignmentMode"
+    | "gap"
+  > | null = null;
   private layoutVersion = 0;
 
-  private rangeDeps: unknown[] | null = null;
+  /** The inputs of the current range (it is recomputed on every scroll event otherwise). */
+  private rangeKey = { layoutVersion: -1, size: 0, offset: 0, lanes: 0, count: 0, enabled: false };
   private indexesDeps: unknown[] | null = null;
   private indexes: number[] = [];
   private itemsDeps: unknown[] | null = null;
@@ -506,11 +518,11 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
   pendingScrollAnchor: PendingAnchor | null = null;
   scrollState: ScrollState | null = null;
   private overscrolled = false;
+  private knownMax = 0;
   private lastRawOffset: number | null = null;
   _iosGesture: Gesture = { phase: "none" };
   private momentumStop: MomentumStop | null = null;
   private frameRequest: number | null = null;
-  private batchFrame: number | null = null;
 
   constructor(options: VirtualListOptions<S, I>) {
     this.setOptions(options);
@@ -667,12 +679,10 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
     const win = this.targetWindow;
     if (win) {
       if (this.frameRequest !== null) win.cancelAnimationFrame(this.frameRequest);
-      if (this.batchFrame !== null) win.cancelAnimationFrame(this.batchFrame);
       const g = this._iosGesture;
       if (g.phase === "tail" && g.timer !== null) win.clearTimeout(g.timer);
     }
     this.frameRequest = null;
-    this.batchFrame = null;
     this._iosGesture = { phase: "none" };
     this.restoreMomentumStyle();
     this.scrollState = null;
@@ -691,12 +701,16 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
     if (this.rowObserver && this.rowObserverWindow === win) return this.rowObserver;
     this.rowObserver?.disconnect();
     this.rowObserverWindow = win;
-    this.rowObserver = new win.ResizeObserver((entries) => {
-      if (this.options.useAnimationFrameWithResizeObserver) {
-        win.requestAnimationFrame(() => this.onRowResize(entries));
-      } else this.onRowResize(entries);
+    const observer = new win.ResizeObserver((entries) => {
+      if (!this.options.useAnimationFrameWithResizeObserver) this.onRowResize(entries);
+      else {
+        win.requestAnimationFrame(() => {
+          if (this.rowObserver === observer) this.onRowResize(entries);
+        });
+      }
     });
-    return this.rowObserver;
+    this.rowObserver = observer;
+    return observer;
   }
 
   // -------------------------------------------------------------------------
@@ -726,23 +740,33 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
   /** A full layout pass when the options that shape it changed. */
   private ensureLayout(): void {
     const o = this.options;
-    const deps = [
-      o.count,
-      o.paddingStart,
-      o.scrollMargin,
-      o.getItemKey,
-      o.enabled,
-      o.lanes,
-      o.laneAssignmentMode,
-      o.gap,
-    ];
-    if (!sameDeps(this.layoutDeps, deps)) {
-      const prevLanes = this.layoutDeps?.[5];
-      if (prevLanes !== undefined && prevLanes !== o.lanes) {
+    const shape = this.layoutShape;
+    // Compared field by field: this runs on every layout read.
+    if (
+      !shape ||
+      shape.count !== o.count ||
+      shape.paddingStart !== o.paddingStart ||
+      shape.scrollMargin !== o.scrollMargin ||
+      shape.getItemKey !== o.getItemKey ||
+      shape.enabled !== o.enabled ||
+      shape.lanes !== o.lanes ||
+      shape.laneAssignmentMode !== o.laneAssignmentMode ||
+      shape.gap !== o.gap
+    ) {
+      if (shape && shape.lanes !== o.lanes) {
         this.itemSizeCache.clear();
         this.laneAssignments.clear();
       }
-      this.layoutDeps = deps;
+      this.layoutShape = {
+        count: o.count,
+        paddingStart: o.paddingStart,
+        scrollMargin: o.scrollMargin,
+        getItemKey: o.getItemKey,
+        enabled: o.enabled,
+        lanes: o.lanes,
+        laneAssignmentMode: o.laneAssignmentMode,
+        gap: o.gap,
+      };
       this.relayout = true;
     }
     if (!this.relayout) return;
@@ -939,9 +963,25 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
     const o = this.options;
     const size = this.getSize();
     const offset = this.getScrollOffset();
-    const deps = [this.layoutVersion, size, offset, o.lanes, o.count, o.enabled];
-    if (sameDeps(this.rangeDeps, deps)) return this.range;
-    this.rangeDeps = deps;
+    const key = this.rangeKey;
+    if (
+      key.layoutVersion === this.layoutVersion &&
+      key.size === size &&
+      key.offset === offset &&
+      key.lanes === o.lanes &&
+      key.count === o.count &&
+      key.enabled === o.enabled
+    ) {
+      return this.range;
+    }
+    this.rangeKey = {
+      layoutVersion: this.layoutVersion,
+      size,
+      offset,
+      lanes: o.lanes,
+      count: o.count,
+      enabled: o.enabled,
+    };
     this.range = this.computeRange(size, offset);
     return this.range;
   }
@@ -1032,7 +1072,7 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
 
   getMaxScrollOffset(): number {
     if (!this.scrollElement) return 0;
-    return elementMaxOffset(this) + this._holdOffset;
+    return this.readMax() + this._holdOffset;
   }
 
   getDistanceFromEnd(): number {
@@ -1187,7 +1227,6 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
       cached === undefined
         ? item.start < offset
         : item.end <= offset && this.scrollDirection !== "backward";
-    const snapshot = { ...item };
 
     this.itemSizeCache.set(item.key, size);
     this.setLaidOutSize(index, size);
@@ -1202,7 +1241,7 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
         }
       } else if (!smooth) {
         const rule = this.shouldAdjustScrollPositionOnItemSizeChange;
-        if (rule ? rule(snapshot, delta, this) : above) {
+        if (rule ? rule(item, delta, this) : above) {
           this.adjustScrollPosition(delta);
           moved = true;
         }
@@ -1230,9 +1269,9 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
   takeSnapshot(): VirtualItem[] {
     if (this.itemSizeCache.size === 0) return [];
     const out: VirtualItem[] = [];
-    for (let i = 0; i < this.options.count; i++) {
-      const item = this.getMeasurement(i)!;
-      if (this.itemSizeCache.has(item.key)) out.push({ ...item });
+    const { count, getItemKey } = this.options;
+    for (let i = 0; i < count; i++) {
+      if (this.itemSizeCache.has(getItemKey(i))) out.push({ ...this.getMeasurement(i)! });
     }
     return out;
   }
@@ -1277,6 +1316,12 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
   }
 
   /** The one step every write goes through. */
+  /** The element's maximum scroll offset, remembered for the scroll events that follow. */
+  private readMax(): number {
+    this.knownMax = elementMaxOffset(this);
+    return this.knownMax;
+  }
+
   private write(offset: number, adjustment: number, behavior: ScrollBehaviorOption): void {
     this.pendingWrite = {
       target: offset + adjustment,
@@ -1287,7 +1332,7 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
   }
 
   private rememberIfClamped(target: number): void {
-    const max = elementMaxOffset(this) + this._holdOffset;
+    const max = this.readMax() + this._holdOffset;
     if (target > max + CLAMP_SLACK) this._clampedAdjustment = { target, maxAtWrite: max };
   }
 
@@ -1339,7 +1384,7 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
   private retryClampedAdjustment(): void {
     const clamped = this._clampedAdjustment;
     if (!clamped || !this.writesAllowed()) return;
-    const max = elementMaxOffset(this) + this._holdOffset;
+    const max = this.readMax() + this._holdOffset;
     if (max <= clamped.maxAtWrite + CLAMP_SLACK) return;
     this.write(clamped.target, 0, "auto");
     if (clamped.target > max + CLAMP_SLACK)
@@ -1350,8 +1395,8 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
   /** Notes the element's maximum while a write waits above it (a clamp coming back). */
   private noteMax(): void {
     const pw = this.pendingWrite;
-    if (!pw || pw.smooth || !this.scrollElement) return;
-    const max = elementMaxOffset(this) + this._holdOffset;
+    if (!pw || !this.scrollElement || !this.isWritePending()) return;
+    const max = this.readMax() + this._holdOffset;
     if (max < pw.target && pw.lowMaxes[pw.lowMaxes.length - 1] !== max) pw.lowMaxes.push(max);
   }
 
@@ -1379,7 +1424,11 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
 
   /** Classifies an offset the element reports and stores it. */
   private onOffset(raw: number, scrolling: boolean): OffsetClass {
-    const elementMax = elementMaxOffset(this);
+    const pw = this.pendingWrite;
+    // Reading the maximum can force a layout: only when a clamp or a bounce is possible.
+    const needsMax = !!pw && !pw.smooth;
+    let elementMax = needsMax ? this.readMax() : this.knownMax;
+    if (!needsMax && scrolling && raw > elementMax + 1) elementMax = this.readMax();
     const wasOverscrolled = this.overscrolled;
     this.overscrolled = raw < 0 || (scrolling && raw > elementMax + 1);
     const prevRaw = this.lastRawOffset;
@@ -1387,7 +1436,6 @@ export class VirtualList<S extends Element | Window = Element, I extends Element
     const anchor = this.pendingScrollAnchor;
     let offset = raw + this._holdOffset + (anchor?.kind === "anchor" ? anchor.delta : 0);
     const max = elementMax + this._holdOffset;
-    const pw = this.pendingWrite;
     const clamped = this._clampedAdjustment;
     const st = this.scrollState;
 
