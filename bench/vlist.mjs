@@ -99,7 +99,7 @@ const fmt = (v, digits = 1) => (v === null ? "-" : v === Infinity ? "lost" : v.t
 const pad = (s, n) => String(s).padStart(n);
 console.log(
   ["list", "rows", "mount ms", "step p95 ms", "DOM rows", "heap MB", "drift 20", "drift 200"]
-    .map((h, i) => (i === 0 ? h.padEnd(9) : pad(h, 11)))
+    .map((h, i) => (i === 0 ? h.padEnd(9) : pad(h, 13)))
     .join(""),
 );
 const summary = {};
@@ -124,7 +124,7 @@ for (const count of SIZES) {
           fmt(m.drift20),
           fmt(m.drift200),
         ]
-          .map((v) => pad(v, 11))
+          .map((v) => pad(v, 13))
           .join(""),
     );
   }
