@@ -15,6 +15,10 @@ export const IDENTIFIER = /#define OVELA_APP_IDENTIFIER "([^"]+)"/.exec(
   readFileSync(join(REPO, "src/config/identity.h"), "utf8"),
 )![1]!;
 
+/** The single-instance service of that identifier on the session bus. */
+export const BUS_NAME = `${IDENTIFIER}.SingleInstance`;
+export const OBJECT_PATH = "/" + BUS_NAME.replaceAll(".", "/").replaceAll("-", "_");
+
 export interface Home {
   dir: string;
   env: NodeJS.ProcessEnv;
@@ -39,7 +43,9 @@ export function makeHome(): Home {
     dir,
     env,
     logFile: join(dir, "data", IDENTIFIER, "logs", "Ovela.log"),
-    dispose: () => rmSync(dir, { recursive: true, force: true }),
+    // The web view's helper processes may still be writing their caches for
+    // a moment after the program ended.
+    dispose: () => rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }),
   };
 }
 
@@ -126,6 +132,67 @@ export class Program {
     const list = [...this.waiters];
     this.waiters.clear();
     for (const w of list) w();
+  }
+}
+
+/** Whether some process owns `name` on the session bus. */
+export function busNameOwned(name = BUS_NAME): boolean {
+  const out = execFileSync(
+    "gdbus",
+    [
+      "call",
+      "--session",
+      "--dest",
+      "org.freedesktop.DBus",
+      "--object-path",
+      "/org/freedesktop/DBus",
+      "--method",
+      "org.freedesktop.DBus.NameHasOwner",
+      name,
+    ],
+    { encoding: "utf8" },
+  );
+  return out.includes("true");
+}
+
+/**
+ * Ends the programs a test started and waits until the bus has let go of
+ * the single-instance name, so the next test's program is a first launch.
+ */
+export async function endPrograms(programs: Program[]): Promise<void> {
+  for (const p of programs) p.kill();
+  await Promise.all(programs.map((p) => p.exited));
+  await waitFor("the single-instance name to be released", () => !busNameOwned() || undefined);
+}
+
+/**
+ * The home and programs of one test: `launch` starts a program in the
+ * test's home (made on first use), `end` ends them all and removes the home.
+ */
+export class TestRun {
+  private current: Home | undefined;
+  private programs: Program[] = [];
+
+  get home(): Home {
+    this.current ??= makeHome();
+    return this.current;
+  }
+
+  launch(binary: string, args: string[] = [], env: NodeJS.ProcessEnv = {}): Program {
+    const p = new Program(binary, this.home, args, env);
+    this.programs.push(p);
+    return p;
+  }
+
+  get launched(): readonly Program[] {
+    return this.programs;
+  }
+
+  async end(): Promise<void> {
+    await endPrograms(this.programs);
+    this.programs = [];
+    this.current?.dispose();
+    this.current = undefined;
   }
 }
 
