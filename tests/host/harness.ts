@@ -196,9 +196,23 @@ export class TestRun {
   }
 }
 
+/** The X window tree. A window that goes away during the walk fails it, so walk again. */
+function windowTree(): string {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return execFileSync("xwininfo", ["-root", "-tree"], {
+        encoding: "utf8",
+        stdio: ["ignore", "pipe", "pipe"],
+      });
+    } catch (error) {
+      if (attempt >= 5) throw error;
+    }
+  }
+}
+
 /** Top-level X windows whose name is exactly `name`, as xwininfo lists them. */
 export function windowsNamed(name: string): { id: string; width: number; height: number }[] {
-  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+  const tree = windowTree();
   const out: { id: string; width: number; height: number }[] = [];
   const pattern = /^\s*(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)[+-]/;
   for (const line of tree.split("\n")) {
