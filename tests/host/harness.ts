@@ -43,9 +43,7 @@ export function makeHome(): Home {
     dir,
     env,
     logFile: join(dir, "data", IDENTIFIER, "logs", "Ovela.log"),
-    // The web view's helper processes may still be writing their caches for
-    // a moment after the program ended.
-    dispose: () => rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }),
+    dispose: () => rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 }),
   };
 }
 
@@ -64,7 +62,10 @@ export class Program {
   private exitCode: number | null | undefined;
 
   constructor(binary: string, home: Home, args: string[] = [], env: NodeJS.ProcessEnv = {}) {
+    // A process group of its own, so that the web view's helper processes
+    // end with the program.
     this.proc = spawn(join(BUILD, binary), args, {
+      detached: true,
       env: { ...home.env, ...env },
       stdio: ["ignore", "pipe", "pipe"],
     });
@@ -124,8 +125,13 @@ export class Program {
     );
   }
 
+  /** Ends the program and every process it started (they may outlive it). */
   kill(): void {
-    if (this.exitCode === undefined) this.proc.kill("SIGKILL");
+    try {
+      process.kill(-this.pid, "SIGKILL");
+    } catch {
+      // the whole group is gone already
+    }
   }
 
   private wake(): void {
