@@ -1,6 +1,6 @@
 #include "lib/run.h"
 
-int main() {
-  ovela::lib::run();
+int main(int argc, char** argv) {
+  ovela::lib::run(argc, argv);
   return 0;
 }

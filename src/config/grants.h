@@ -7,25 +7,29 @@
 namespace ovela::config {
 
 // The native commands the page may call, each as "plugin:<plug-in>|<command>",
-// bound to one window label. Anything not listed is refused.
+// granted to the windows whose label matches one glob pattern. Built once and
+// never changed; anything not listed is refused.
 class GrantTable {
  public:
-  GrantTable() = default;
-  GrantTable(std::string window, std::set<std::string, std::less<>> keys)
-      : window_(std::move(window)), keys_(std::move(keys)) {}
+  using Keys = std::set<std::string, std::less<>>;
 
-  [[nodiscard]] bool allows(std::string_view window, std::string_view key) const {
-    return window == window_ && keys_.find(key) != keys_.end();
-  }
+  GrantTable() = default;
+  GrantTable(std::string window_pattern, Keys keys)
+      : window_pattern_(std::move(window_pattern)), keys_(std::move(keys)) {}
+
+  // Whether the page of the window labelled `window` may call `key`.
+  [[nodiscard]] bool allows(std::string_view window, std::string_view key) const;
+
   [[nodiscard]] std::size_t size() const { return keys_.size(); }
-  [[nodiscard]] const std::string& window() const { return window_; }
+  [[nodiscard]] const Keys& keys() const { return keys_; }
+  [[nodiscard]] const std::string& window_pattern() const { return window_pattern_; }
 
  private:
-  std::string window_;
-  std::set<std::string, std::less<>> keys_;
+  std::string window_pattern_;
+  Keys keys_;
 };
 
-// The grants of the main window.
+// The grants of the page, bound to the window pattern `window`.
 GrantTable build_grants(std::string_view window);
 
 }  // namespace ovela::config

@@ -7,7 +7,9 @@
 
 #include "config/app_config.h"
 #include "lib/large_stack.h"
+#include "plugins/deep_link.h"
 #include "plugins/plugins.h"
+#include "shell/text.h"
 
 namespace ovela::lib {
 
@@ -23,7 +25,10 @@ constexpr double kStartZoom = 0.9;
   std::exit(kStartupFailure);
 }
 
-void on_second_instance(shell::App& app, std::vector<std::string>, std::string) {
+// A later launch handed over: its link (if any) goes to the page, then the
+// window comes forward. The working directory is not used.
+void on_second_instance(shell::App& app, std::vector<std::string> argv, std::string) {
+  if (auto* links = app.plugin<plugins::DeepLink>()) links->hand_over(argv);
   focus_main_window(app);
 }
 
@@ -62,9 +67,10 @@ void focus_main_window(shell::App& app) {
     app.log(shell::Level::Warn, kTarget, "could not focus the main window: " + st.message());
 }
 
-void run() {
+void run(int argc, const char* const* argv) {
   shell::Builder builder;
-  builder.plugin(plugins::single_instance(on_second_instance))
+  builder.args(shell::program_args(argc, argv))
+      .plugin(plugins::single_instance(on_second_instance))
       .plugin(plugins::shell_open())
       .plugin(plugins::notification())
       .plugin(plugins::dialog())

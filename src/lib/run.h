@@ -8,9 +8,11 @@
 
 namespace ovela::lib {
 
-// Builds the application and runs it until its window closes. Ends the
-// process: with 0 on a normal end, with 101 when start-up fails.
-void run();
+// Builds the application with the program's arguments (program path
+// first) and runs it until its window closes. Ends the process: with 0 on a
+// normal end or after handing over to the running instance, with 101 when
+// start-up fails.
+void run(int argc, const char* const* argv);
 
 // The setup step: installs the native log, then zooms the main window.
 Status on_setup(shell::App& app);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/asset_scheme.h"
+#include "shell/page_bridge.h"
 #include "shell/page_probe.h"
 
 namespace ovela::shell {
@@ -46,10 +47,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer user_data) {
+  auto* app = static_cast<App*>(user_data);
+  // A new document starts without the listeners of the one before.
+  if (event == WEBKIT_LOAD_COMMITTED) app->forget_page(view);
   if (event != WEBKIT_LOAD_FINISHED) return;
   const char* uri = webkit_web_view_get_uri(view);
-  static_cast<const App*>(user_data)->log(Level::Info, kLogTarget,
-                                          std::string("page loaded: ") + (uri ? uri : ""));
+  app->log(Level::Info, kLogTarget, std::string("page loaded: ") + (uri ? uri : ""));
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error,
@@ -93,11 +96,23 @@ Status Window::focus() {
   return Status::ok();
 }
 
+App::App(const config::Context& context, std::vector<std::string> args)
+    : context_(context),
+      args_(std::move(args)),
+      bridge_(context.grants, [this](std::string_view label, const std::string& script) {
+        if (Window* window = webview_window(label)) run_in_page(window->web_view(), script);
+      }) {}
+
 App::~App() {
   // Windows go before the web context they were created with.
   closing_ = true;
   auto windows = std::move(windows_);
   for (auto& w : windows) gtk_widget_destroy(GTK_WIDGET(w->gtk_window()));
+}
+
+void App::forget_page(WebKitWebView* view) {
+  for (auto& w : windows_)
+    if (w->web_view() == view) bridge_.forget_window(w->label());
 }
 
 Window* App::webview_window(std::string_view label) {
@@ -145,6 +160,7 @@ Status App::create_window(const config::WindowConfig& config) {
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  attach_page_bridge(content, bridge_, config.label);
   attach_page_probe(content);
 
   auto* view =
@@ -179,6 +195,8 @@ Status App::create_window(const config::WindowConfig& config) {
                      auto* app = static_cast<App*>(data);
                      if (app->closing_) return;
                      auto& list = app->windows_;
+                     for (auto& w : list)
+                       if (GTK_WIDGET(w->gtk_window()) == widget) app->forget_page(w->web_view());
                      list.erase(std::remove_if(list.begin(), list.end(),
                                                [widget](const std::unique_ptr<Window>& w) {
                                                  return GTK_WIDGET(w->gtk_window()) == widget;
@@ -205,14 +223,21 @@ Builder& Builder::setup(SetupStep step) {
   return *this;
 }
 
+Builder& Builder::args(std::vector<std::string> args) {
+  args_ = std::move(args);
+  return *this;
+}
+
 namespace {
 
 Status build_and_run(config::Context& context, std::vector<std::unique_ptr<Plugin>> plugins,
-                     const SetupStep& setup) {
+                     const SetupStep& setup, std::vector<std::string> args) {
   if (!gtk_init_check(nullptr, nullptr)) return Status::error("cannot open the display");
-  App app(context);
-  for (auto& plugin : plugins)
+  App app(context, std::move(args));
+  for (auto& plugin : plugins) {
     if (Status st = app.register_plugin(std::move(plugin)); !st) return st;
+    if (app.ending_before_start()) return Status::ok();
+  }
   if (Status st = app.create_windows(); !st) return st;
   if (setup)
     if (Status st = setup(app); !st) return st;
@@ -223,7 +248,7 @@ Status build_and_run(config::Context& context, std::vector<std::unique_ptr<Plugi
 }  // namespace
 
 Status Builder::run(config::Context context) && {
-  Status status = build_and_run(context, std::move(plugins_), setup_);
+  Status status = build_and_run(context, std::move(plugins_), setup_, std::move(args_));
   if (!status) return status;
   std::fflush(stdout);
   std::exit(0);

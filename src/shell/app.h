@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/app_config.h"
+#include "shell/bridge.h"
 #include "shell/gobject.h"
 #include "shell/log.h"
 #include "shell/plugin.h"
@@ -41,12 +42,24 @@ class Window {
 // The running application: its context, plug-ins, windows and log.
 class App {
  public:
-  explicit App(const config::Context& context) : context_(context) {}
+  App(const config::Context& context, std::vector<std::string> args);
   App(const App&) = delete;
   App& operator=(const App&) = delete;
   ~App();
 
   [[nodiscard]] const config::Context& context() const { return context_; }
+
+  // The program's arguments as text, program path first.
+  [[nodiscard]] const std::vector<std::string>& args() const { return args_; }
+
+  // The page's way into native code; plug-ins add their commands to it.
+  Bridge& bridge() { return bridge_; }
+
+  // Asks the builder to stop after the plug-ins: no window, no setup step,
+  // and the process ends with code 0 (a launch that handed over to the
+  // running instance).
+  void end_before_start() { end_before_start_ = true; }
+  [[nodiscard]] bool ending_before_start() const { return end_before_start_; }
 
   // The web-view window with this label, if it exists.
   Window* webview_window(std::string_view label);
@@ -76,16 +89,21 @@ class App {
   Status create_windows();
   void add_plugin(std::unique_ptr<Plugin> plugin) { plugins_.push_back(std::move(plugin)); }
   [[nodiscard]] std::size_t window_count() const { return windows_.size(); }
+  // The page of `view` went away: what it registered on the bridge goes too.
+  void forget_page(WebKitWebView* view);
 
  private:
   Status create_window(const config::WindowConfig& config);
 
   const config::Context& context_;
+  std::vector<std::string> args_;
+  Bridge bridge_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   std::vector<std::unique_ptr<Window>> windows_;
   GRef<WebKitWebContext> web_context_;
   std::unique_ptr<Logger> log_;
   bool closing_ = false;
+  bool end_before_start_ = false;
 };
 
 using SetupStep = std::function<Status(App&)>;
@@ -95,16 +113,19 @@ class Builder {
  public:
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   Builder& setup(SetupStep step);
+  // The program's arguments as text (see program_args), program path first.
+  Builder& args(std::vector<std::string> args);
 
   // Builds the application (plug-ins in order, the configured windows, the
-  // setup step) and runs the event loop. When the last window closes the
-  // process ends with code 0; an error is returned only when the
-  // application cannot be built.
+  // setup step) and runs the event loop. When the last window closes, or a
+  // plug-in ends the launch before start, the process ends with code 0; an
+  // error is returned only when the application cannot be built.
   Status run(config::Context context) &&;
 
  private:
   std::vector<std::unique_ptr<Plugin>> plugins_;
   SetupStep setup_;
+  std::vector<std::string> args_;
 };
 
 }  // namespace ovela::shell

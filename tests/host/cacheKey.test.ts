@@ -3,7 +3,16 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { build } from "vite";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { cleanUp, closeWindow, makeHome, Program, windowsNamed, type Home } from "./harness";
+import {
+  busNameOwned,
+  closeWindow,
+  endPrograms,
+  makeHome,
+  Program,
+  waitFor,
+  windowsNamed,
+  type Home,
+} from "./harness";
 
 // The encrypted cache inside the real program's page: its key is a
 // non-extractable key object that the web view must keep across restarts.
@@ -37,7 +46,8 @@ beforeAll(async () => {
 afterAll(() => rmSync(scriptDir, { recursive: true, force: true }));
 
 afterEach(async () => {
-  await cleanUp(program, home);
+  if (program) await endPrograms([program]);
+  home?.dispose();
   program = undefined;
   home = undefined;
 });
@@ -53,6 +63,8 @@ async function runOnce(h: Home) {
     new Promise((late) => setTimeout(() => late("still running"), 10000)),
   ]);
   expect(code).toBe(0);
+  // The next start must be a first launch, not a hand-over to this one.
+  await waitFor("the single-instance name to be released", () => !busNameOwned() || undefined);
   program = undefined;
   return report;
 }

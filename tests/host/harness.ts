@@ -15,6 +15,10 @@ export const IDENTIFIER = /#define OVELA_APP_IDENTIFIER "([^"]+)"/.exec(
   readFileSync(join(REPO, "src/config/identity.h"), "utf8"),
 )![1]!;
 
+/** The single-instance service of that identifier on the session bus. */
+export const BUS_NAME = `${IDENTIFIER}.SingleInstance`;
+export const OBJECT_PATH = "/" + BUS_NAME.replaceAll(".", "/").replaceAll("-", "_");
+
 export interface Home {
   dir: string;
   env: NodeJS.ProcessEnv;
@@ -62,7 +66,10 @@ export class Program {
   private exitCode: number | null | undefined;
 
   constructor(binary: string, home: Home, args: string[] = [], env: NodeJS.ProcessEnv = {}) {
+    // A process group of its own, so that the web view's helper processes
+    // end with the program.
     this.proc = spawn(join(BUILD, binary), args, {
+      detached: true,
       env: { ...home.env, ...env },
       stdio: ["ignore", "pipe", "pipe"],
     });
@@ -122,8 +129,13 @@ export class Program {
     );
   }
 
+  /** Ends the program and every process it started (they may outlive it). */
   kill(): void {
-    if (this.exitCode === undefined) this.proc.kill("SIGKILL");
+    try {
+      process.kill(-this.pid, "SIGKILL");
+    } catch {
+      // the whole group is gone already
+    }
   }
 
   private wake(): void {
@@ -131,13 +143,6 @@ export class Program {
     this.waiters.clear();
     for (const w of list) w();
   }
-}
-
-/** Ends a program that may still run and removes its home. */
-export async function cleanUp(program: Program | undefined, home: Home | undefined): Promise<void> {
-  program?.kill();
-  await program?.exited;
-  home?.dispose();
 }
 
 /**
@@ -153,9 +158,84 @@ export async function closeWindow(name: string, timeoutMs = 15000): Promise<void
   );
 }
 
+/** Whether some process owns `name` on the session bus. */
+export function busNameOwned(name = BUS_NAME): boolean {
+  const out = execFileSync(
+    "gdbus",
+    [
+      "call",
+      "--session",
+      "--dest",
+      "org.freedesktop.DBus",
+      "--object-path",
+      "/org/freedesktop/DBus",
+      "--method",
+      "org.freedesktop.DBus.NameHasOwner",
+      name,
+    ],
+    { encoding: "utf8" },
+  );
+  return out.includes("true");
+}
+
+/**
+ * Ends the programs a test started and waits until the bus has let go of
+ * the single-instance name, so the next test's program is a first launch.
+ */
+export async function endPrograms(programs: Program[]): Promise<void> {
+  for (const p of programs) p.kill();
+  await Promise.all(programs.map((p) => p.exited));
+  await waitFor("the single-instance name to be released", () => !busNameOwned() || undefined);
+}
+
+/**
+ * The home and programs of one test: `launch` starts a program in the
+ * test's home (made on first use), `end` ends them all and removes the home.
+ */
+export class TestRun {
+  private current: Home | undefined;
+  private programs: Program[] = [];
+
+  get home(): Home {
+    this.current ??= makeHome();
+    return this.current;
+  }
+
+  launch(binary: string, args: string[] = [], env: NodeJS.ProcessEnv = {}): Program {
+    const p = new Program(binary, this.home, args, env);
+    this.programs.push(p);
+    return p;
+  }
+
+  get launched(): readonly Program[] {
+    return this.programs;
+  }
+
+  async end(): Promise<void> {
+    await endPrograms(this.programs);
+    this.programs = [];
+    this.current?.dispose();
+    this.current = undefined;
+  }
+}
+
+/** The X window tree. A window that goes away during the walk fails it, so walk again. */
+function windowTree(): string {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return execFileSync("xwininfo", ["-root", "-tree"], {
+        encoding: "utf8",
+        stdio: ["ignore", "pipe", "pipe"],
+      });
+    } catch (error) {
+      if (attempt >= 5) throw error;
+    }
+  }
+}
+
 /** Top-level X windows whose name is exactly `name`, as xwininfo lists them. */
 export function windowsNamed(name: string): { id: string; width: number; height: number }[] {
-  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+  const tree = windowTree();
   const out: { id: string; width: number; height: number }[] = [];
   const pattern = /^\s*(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)[+-]/;
   for (const line of tree.split("\n")) {

@@ -1,21 +1,37 @@
 // Test build only: reports what the page does, one JSON object a line on
-// standard output after the marker "OVELA-PROBE ". A test may add a script of
-// its own (the file named by OVELA_PROBE_SCRIPT), run in the page once the
-// document is parsed; it reports through the same channel.
+// standard output after the marker "OVELA-PROBE ".
+//
+// A test may add a script of its own (the file named by OVELA_PROBE_SCRIPT),
+// run in the page once the document is parsed; it reports through the same
+// channel.
+//
+// The environment variable OVELA_PROBE_STEPS (read here and nowhere in the
+// program) may hold a JSON list of steps the page takes through the bridge
+// globals once its document is parsed, each reported as it settles:
+//   {"invoke": "<key>", "args": {...}}  -> {"event": "answer", "key", "ok" | "error", "kind"}
+//   {"listen": "<event>"}               -> {"event": "listening", "name", "id"}, then
+//                                          {"event": "shell-event", "name", "payload"} per delivery
+//   {"unlisten": "<event>"}             -> {"event": "unlistened", "name"}
 
 #include "shell/page_probe.h"
 
+#include <glib.h>
+
 #include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
 
 namespace ovela::shell {
 
 namespace {
 
+// A function of the steps.
 constexpr const char* kProbeScript = R"JS(
-(() => {
+(PROBE_STEPS) => {
   const post = (m) => window.webkit.messageHandlers.ovelaProbe.postMessage(JSON.stringify(m));
   const now = () => performance.timeOrigin + performance.now();
-  post({ event: "document-start", at: now(), url: location.href });
+  post({ event: "document-start", at: now(), url: location.href,
+         bridge: [typeof window.__ovelaShell, typeof window.__ovelaShellEvents] });
   document.addEventListener("securitypolicyviolation", (e) =>
     post({ event: "csp-violation", directive: e.violatedDirective, blocked: e.blockedURI }));
   const watchReady = () => {
@@ -25,6 +41,35 @@ constexpr const char* kProbeScript = R"JS(
     }).observe(document.documentElement, { childList: true, subtree: true });
   };
   document.addEventListener("DOMContentLoaded", watchReady);
+  const shell = window.__ovelaShell;
+  const listeners = new Map();
+  const step = async (s) => {
+    if ("invoke" in s) {
+      try {
+        post({ event: "answer", key: s.invoke, ok: await shell.invoke(s.invoke, s.args) });
+      } catch (e) {
+        post({ event: "answer", key: s.invoke, error: String(e.message), kind: e.kind ?? null });
+      }
+    } else if ("listen" in s) {
+      const name = s.listen;
+      const handler = shell.callback((e) =>
+        post({ event: "shell-event", name: e.event, payload: e.payload }));
+      const id = await shell.invoke("plugin:event|listen", { event: name, handler });
+      listeners.set(name, { id, handler });
+      post({ event: "listening", name, id });
+    } else if ("unlisten" in s) {
+      const { id, handler } = listeners.get(s.unlisten);
+      await shell.invoke("plugin:event|unlisten", { event: s.unlisten, eventId: id });
+      shell.dropCallback(handler);
+      post({ event: "unlistened", name: s.unlisten });
+    }
+  };
+  document.addEventListener("DOMContentLoaded", async () => {
+    for (const s of PROBE_STEPS) {
+      try { await step(s); } catch (e) { post({ event: "step-failed", step: s, error: String(e) }); }
+    }
+    post({ event: "steps-done" });
+  });
   window.addEventListener("load", () => {
     post({
       event: "load", at: now(), innerWidth, innerHeight, devicePixelRatio,
@@ -37,7 +82,7 @@ constexpr const char* kProbeScript = R"JS(
     document.head.appendChild(s);
     setTimeout(() => post({ event: "inline-check", ran: window.__probeInlineRan === true }), 50);
   });
-})();
+}
 )JS";
 
 void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
@@ -47,11 +92,24 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
   g_free(text);
 }
 
+// The steps as a JavaScript expression: a JSON list, empty unless given.
+std::string probe_steps() {
+  const char* text = g_getenv("OVELA_PROBE_STEPS");
+  if (!text) return "[]";
+  const auto steps = nlohmann::json::parse(text, nullptr, false);
+  if (!steps.is_array()) {
+    std::fprintf(stderr, "OVELA_PROBE_STEPS is not a JSON list\n");
+    return "[]";
+  }
+  return steps.dump();
+}
+
 }  // namespace
 
 void attach_page_probe(WebKitUserContentManager* content) {
+  const std::string source = std::string("(") + kProbeScript + ")(" + probe_steps() + ");";
   WebKitUserScript* script =
-      webkit_user_script_new(kProbeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);

@@ -1,27 +1,13 @@
-import { execFileSync, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { dirname } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import {
-  cleanUp,
-  closeWindow,
-  makeHome,
-  Program,
-  windowsNamed,
-  waitFor,
-  type Home,
-} from "./harness";
+import { closeWindow, TestRun, windowsNamed, type Home, type Program } from "./harness";
 
 const LOG_LINE = /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[[^\]]+\]\[(ERROR|WARN|INFO)\] /;
 
-let home: Home | undefined;
-let program: Program | undefined;
-
-afterEach(async () => {
-  await cleanUp(program, home);
-  program = undefined;
-  home = undefined;
-});
+const run = new TestRun();
+afterEach(() => run.end());
 
 /** Waits for the page-loaded record in the log file; answers the file's text. */
 function loggedPageLoad(p: Program, h: Home): Promise<string> {
@@ -33,9 +19,7 @@ function loggedPageLoad(p: Program, h: Home): Promise<string> {
 }
 
 function start(binary = "ovela-probe", args: string[] = [], env: NodeJS.ProcessEnv = {}) {
-  home ??= makeHome();
-  program = new Program(binary, home, args, env);
-  return program;
+  return run.launch(binary, args, env);
 }
 
 describe("first launch", () => {
@@ -76,7 +60,7 @@ describe("first launch", () => {
 
   it("writes its log file in the per-user log directory, one well-formed line a record", async () => {
     const p = start("ovela");
-    const h = home!;
+    const h = run.home;
     await loggedPageLoad(p, h);
     const lines = readFileSync(h.logFile, "utf8")
       .split("\n")
@@ -89,7 +73,7 @@ describe("first launch", () => {
   });
 
   it("replaces a log file of 40000 bytes or more left from an earlier run", async () => {
-    home = makeHome();
+    const home = run.home;
     mkdirSync(dirname(home.logFile), { recursive: true });
     writeFileSync(home.logFile, "x".repeat(40000));
     const p = start("ovela");
@@ -100,7 +84,7 @@ describe("first launch", () => {
   });
 
   it("keeps a smaller log file and appends to it", async () => {
-    home = makeHome();
+    const home = run.home;
     mkdirSync(dirname(home.logFile), { recursive: true });
     const earlier = "[2026-01-01][00:00:00][app_lib][WARN] from an earlier run\n";
     writeFileSync(home.logFile, earlier);
@@ -121,7 +105,7 @@ describe("first launch", () => {
 
 describe("start-up failures", () => {
   it("ends with code 101 and says why when the application cannot be built", () => {
-    home = makeHome();
+    const home = run.home;
     const env = { ...home.env };
     delete env.DISPLAY;
     delete env.WAYLAND_DISPLAY;
