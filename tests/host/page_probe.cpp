@@ -73,7 +73,8 @@ constexpr const char* kProbeScript = R"JS(
   window.addEventListener("load", () => {
     post({
       event: "load", at: now(), innerWidth, innerHeight, devicePixelRatio,
-      title: document.title, boot: document.documentElement.dataset.boot ?? null,
+      title: document.title, theme: document.documentElement.getAttribute("data-theme"),
+      nativeZoom: document.documentElement.hasAttribute("data-native-zoom"),
       scripts: [...document.scripts].map((s) => s.src || "inline"),
     });
     // An inline script that no hash allows must not run.

@@ -47,7 +47,10 @@ describe("first launch", () => {
     const start_ = await p.probe("document-start");
     expect(start_.url).toBe("app://localhost/index.html");
     const load = await p.probe("load");
-    expect(load.boot).toBe("1");
+    // The boot script ran (its hash is in the policy): it set the theme and,
+    // in the desktop shell, the native-zoom mark.
+    expect(["light", "dark"]).toContain(load.theme);
+    expect(load.nativeZoom).toBe(true);
     await p.probe("ready");
     // A script that carries no listed hash is refused, and is the only refusal.
     const check = await p.probe("inline-check");

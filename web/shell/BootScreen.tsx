@@ -1,10 +1,14 @@
-import { PRODUCT_NAME } from "../core/buildSettings";
+import { BrandMark } from "../ui/BrandMark";
+import { PageLoader } from "../ui/MascotLoader";
 
 export default function BootScreen() {
   return (
-    <main className="boot-screen" data-ready="1">
-      <h1>{PRODUCT_NAME}</h1>
-      <p>Your team workspace is starting.</p>
+    <main
+      className="flex min-h-screen flex-col items-center justify-center gap-6 text-ink"
+      data-ready="1"
+    >
+      <BrandMark size={36} />
+      <PageLoader label="Your team workspace is starting." />
     </main>
   );
 }
