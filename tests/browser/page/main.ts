@@ -6,6 +6,9 @@ import { clientEnvironment } from "../../../web/core/clientEnvironment";
 import { EngineClient, engineRequest } from "../../../web/core/engineClient";
 import { engineJson, jsonInit } from "../../../web/core/engineJson";
 import { SESSION_TOKEN_KEY } from "../../../web/core/sessionToken";
+import { checkAttachment } from "../../../web/core/attachmentRules";
+import { downscaleImage } from "../../../web/core/imageDownscale";
+import { getUploadUrl, uploadAttachment } from "../../../web/core/uploads";
 
 const api = {
   EngineClient,
@@ -17,6 +20,10 @@ const api = {
   setSessionExpiredHandler,
   clientEnvironment,
   SESSION_TOKEN_KEY,
+  checkAttachment,
+  downscaleImage,
+  uploadAttachment,
+  getUploadUrl,
 };
 
 declare global {
