@@ -4,36 +4,23 @@
 // leaves no completed upload.
 
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { startService, type Service } from "../service/service";
-import { ServiceControl, type SignIn } from "../service/controlClient";
-import { buildPage, launchChromium, removeDir, serve } from "./harness";
+import type { Page } from "playwright-core";
+import type { ServiceControl, SignIn } from "../service/controlClient";
+import { openTestPage, startBrowserRoad, type BrowserRoad } from "./harness";
 
-let service: Service;
+let road: BrowserRoad;
 let control: ServiceControl;
-let pageDir: string;
-let site: { origin: string; close: () => Promise<void> };
-let browser: Browser;
 let page: Page;
 let member: SignIn;
 
 beforeAll(async () => {
-  service = await startService({ heartbeatMs: 0 });
-  control = new ServiceControl(service.origins);
-  pageDir = await buildPage(service.origins);
-  site = await serve(pageDir);
-  browser = await launchChromium();
-  page = await browser.newPage();
-  page.setDefaultTimeout(10000);
-  await page.goto(`${site.origin}/`);
-  await page.waitForSelector("body[data-ready='1']", { state: "attached" });
+  road = await startBrowserRoad();
+  control = road.control;
+  page = await openTestPage(await road.browser.newContext(), road.site.origin);
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-  await service?.close();
-  if (pageDir) removeDir(pageDir);
+  await road?.close();
 });
 
 beforeEach(async () => {

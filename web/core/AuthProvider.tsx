@@ -226,9 +226,10 @@ export function AuthProvider({ children }: { children: ReactNode }) {
         space: input.space,
       });
       armSessionExpiry();
-      writeKey(KEYS.token, input.token);
-      writeKey(KEYS.space, input.space);
+      // Member and space first: another tab reads them when it hears the new token.
       writeKey(KEYS.agentId, input.agentId);
+      writeKey(KEYS.space, input.space);
+      writeKey(KEYS.token, input.token);
       writeKey(KEYS.refreshToken, input.refreshToken ?? null);
       writeKey(KEYS.sessionToken, input.sessionToken ?? null);
       const prev = current.current;
