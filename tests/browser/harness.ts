@@ -7,8 +7,9 @@ import { tmpdir } from "node:os";
 import { delimiter, extname, join, resolve } from "node:path";
 import type { AddressInfo } from "node:net";
 import { build } from "vite";
-import { chromium, type Browser } from "playwright-core";
-import type { ServiceOrigins } from "../service/service";
+import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { startService, type Service, type ServiceOrigins } from "../service/service";
+import { ServiceControl } from "../service/controlClient";
 
 const PAGE_ROOT = resolve(import.meta.dirname, "page");
 
@@ -81,4 +82,42 @@ export function launchChromium(): Promise<Browser> {
 
 export function removeDir(dir: string): void {
   rmSync(dir, { recursive: true, force: true });
+}
+
+/** The whole browser road: the local service, the test page built against it, its server and Chromium. */
+export interface BrowserRoad {
+  service: Service;
+  control: ServiceControl;
+  site: { origin: string; close: () => Promise<void> };
+  browser: Browser;
+  close: () => Promise<void>;
+}
+
+export async function startBrowserRoad(): Promise<BrowserRoad> {
+  const service = await startService({ heartbeatMs: 0 });
+  const control = new ServiceControl(service.origins);
+  const pageDir = await buildPage(service.origins);
+  const site = await serve(pageDir);
+  const browser = await launchChromium();
+  return {
+    service,
+    control,
+    site,
+    browser,
+    close: async () => {
+      await browser.close();
+      await site.close();
+      await service.close();
+      removeDir(pageDir);
+    },
+  };
+}
+
+/** A new page of `context` on the test page, once it has loaded. */
+export async function openTestPage(context: BrowserContext, origin: string): Promise<Page> {
+  const page = await context.newPage();
+  page.setDefaultTimeout(10000);
+  await page.goto(`${origin}/`);
+  await page.waitForSelector("body[data-ready='1']", { state: "attached" });
+  return page;
 }

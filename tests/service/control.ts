@@ -113,6 +113,19 @@ export function registerControl(router: Router, svc: Service): void {
     return noContent();
   });
 
+  router.get("/__control/uploads", () =>
+    json(200, {
+      uploads: [...svc.world.uploads.values()].map((u) => ({
+        upload_id: u.upload_id,
+        name: u.name,
+        mime_type: u.mime_type,
+        size: u.size,
+        complete: u.complete,
+        stored: svc.store.objects.has(u.key),
+      })),
+    }),
+  );
+
   router.post("/__control/tokens/expire", (ctx) => {
     const token = textField(ctx.body, "token");
     const rec = token ? svc.world.engineTokens.get(token) : undefined;

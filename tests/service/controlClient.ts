@@ -29,6 +29,15 @@ export interface OpenStreamInfo {
   silent: boolean;
 }
 
+export interface UploadInfo {
+  upload_id: string;
+  name: string;
+  mime_type: string;
+  size: number;
+  complete: boolean;
+  stored: boolean;
+}
+
 /** What a sign-in answers, as the tests use it. */
 export interface SignIn {
   sessionToken: string;
@@ -156,6 +165,11 @@ export class ServiceControl {
     options: { times?: number; space?: string; body?: unknown } = {},
   ): Promise<unknown> {
     return this.call("POST", "streams/status", { status, ...options });
+  }
+
+  /** Every upload the engine handed out, whether its bytes arrived and whether it was completed. */
+  async uploads(): Promise<UploadInfo[]> {
+    return ((await this.call("GET", "uploads")) as { uploads: UploadInfo[] }).uploads;
   }
 
   expireEngineToken(token: string): Promise<unknown> {

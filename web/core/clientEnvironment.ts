@@ -1,9 +1,10 @@
 // Where the service clients send their requests and which platform they run
 // on. The defaults come from the build settings; tests point the clients at a
-// local service, and the start-up code installs the desktop-shell check.
+// local service.
 
 import { buildSettings } from "./buildSettings";
 import { engineUrl } from "./engineOrigin";
+import { isDesktopShell } from "./platform";
 
 export interface ClientEnvironment {
   /** The engine's base address, without a trailing "/". */
@@ -17,7 +18,7 @@ export interface ClientEnvironment {
 const defaults: ClientEnvironment = {
   engineOrigin: engineUrl,
   appOrigin: buildSettings.appOrigin,
-  isDesktop: () => false,
+  isDesktop: isDesktopShell,
 };
 
 let current: ClientEnvironment = { ...defaults };

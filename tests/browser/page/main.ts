@@ -6,6 +6,14 @@ import { clientEnvironment } from "../../../web/core/clientEnvironment";
 import { EngineClient, engineRequest } from "../../../web/core/engineClient";
 import { engineJson, jsonInit } from "../../../web/core/engineJson";
 import { SESSION_TOKEN_KEY } from "../../../web/core/sessionToken";
+import { checkAttachment } from "../../../web/core/attachmentRules";
+import { downscaleImage } from "../../../web/core/imageDownscale";
+import { getUploadUrl, uploadAttachment } from "../../../web/core/uploads";
+import { createElement } from "react";
+import { createRoot } from "react-dom/client";
+import { AuthProvider, useAuth, type AuthActions } from "../../../web/core/AuthProvider";
+import type { Session } from "../../../web/core/sessionKeys";
+import { ToastProvider } from "../../../web/ui/ToastProvider";
 
 const api = {
   EngineClient,
@@ -17,7 +25,28 @@ const api = {
   setSessionExpiredHandler,
   clientEnvironment,
   SESSION_TOKEN_KEY,
+  checkAttachment,
+  downscaleImage,
+  uploadAttachment,
+  getUploadUrl,
+  /** The session store's latest state and actions, once `mountSession` ran. */
+  auth: null as (Session & AuthActions) | null,
+  mountSession,
 };
+
+function Probe() {
+  api.auth = useAuth();
+  return null;
+}
+
+/** Mounts the session store as the app does (under the toasts). */
+function mountSession(): void {
+  const host = document.createElement("div");
+  document.body.append(host);
+  createRoot(host).render(
+    createElement(ToastProvider, null, createElement(AuthProvider, null, createElement(Probe))),
+  );
+}
 
 declare global {
   interface Window {
