@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/app_config.h"
@@ -32,6 +33,9 @@ class Window {
   Status unminimize();
   Status show();
   Status focus();
+
+  // The size last sent to the page with a resize event.
+  std::pair<int, int> last_size{0, 0};
 
  private:
   std::string label_;
@@ -64,6 +68,9 @@ class App {
   // The web-view window with this label, if it exists.
   Window* webview_window(std::string_view label);
 
+  // The labels of the open windows, in the order they were created.
+  [[nodiscard]] std::vector<std::string> window_labels() const;
+
   // Registers and initialises a plug-in on the running application.
   Status register_plugin(std::unique_ptr<Plugin> plugin);
 
@@ -91,6 +98,8 @@ class App {
   [[nodiscard]] std::size_t window_count() const { return windows_.size(); }
   // The page of `view` went away: what it registered on the bridge goes too.
   void forget_page(WebKitWebView* view);
+  // A window's size or state changed: its page gets a resize event.
+  void notify_resized(GtkWidget* widget, bool state_changed);
 
  private:
   Status create_window(const config::WindowConfig& config);
