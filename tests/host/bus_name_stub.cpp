@@ -1,20 +1,86 @@
-// Test helper: owns a name on the session bus and serves no object under
-// it, so a call to that name fails. Prints "owned" once the name is its own;
-// runs until it is killed, or ends with 1 when it cannot own the name.
+// Test helper: owns a name on the session bus.
+//   bus-name-stub BUS-NAME                  serves no object under it, so a
+//                                           call to that name fails
+//   bus-name-stub --notifications           is the notification service:
+//                                           one line "notify <app icon>\t<summary>\t<body>"
+//                                           per notification, answered with
+//                                           id 7, whose default action it then
+//                                           invokes, as a click on it would
+// Prints "owned" once the name is its own; runs until it is killed, or ends
+// with 1 when it cannot own the name.
 
 #include <gio/gio.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kIntrospection = R"XML(<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
+      <arg type="u" direction="out"/>
+    </method>
+  </interface>
+</node>)XML";
+
+constexpr guint32 kId = 7;
+
+void on_call(GDBusConnection* connection, const gchar*, const gchar*, const gchar*,
+             const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+             gpointer) {
+  if (g_strcmp0(method, "Notify") != 0) {
+    g_dbus_method_invocation_return_dbus_error(
+        invocation, "org.freedesktop.DBus.Error.UnknownMethod", "no such method");
+    return;
+  }
+  const gchar* icon = nullptr;
+  const gchar* summary = nullptr;
+  const gchar* body = nullptr;
+  g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", nullptr, nullptr, &icon, &summary, &body,
+                nullptr, nullptr, nullptr);
+  std::printf("notify %s\t%s\t%s\n", icon, summary, body);
+  std::fflush(stdout);
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", kId));
+  // A moment later, as a person would.
+  g_timeout_add(
+      200,
+      [](gpointer data) -> gboolean {
+        g_dbus_connection_emit_signal(static_cast<GDBusConnection*>(data), nullptr,
+                                      "/org/freedesktop/Notifications",
+                                      "org.freedesktop.Notifications", "ActionInvoked",
+                                      g_variant_new("(us)", kId, "default"), nullptr);
+        return G_SOURCE_REMOVE;
+      },
+      connection);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s BUS-NAME\n", argv[0]);
+    std::fprintf(stderr, "usage: %s BUS-NAME | --notifications\n", argv[0]);
     return 2;
   }
+  const bool notifications = std::string_view(argv[1]) == "--notifications";
+  GDBusNodeInfo* node =
+      notifications ? g_dbus_node_info_new_for_xml(kIntrospection, nullptr) : nullptr;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   g_bus_own_name(
-      G_BUS_TYPE_SESSION, argv[1], G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, nullptr,
+      G_BUS_TYPE_SESSION, notifications ? "org.freedesktop.Notifications" : argv[1],
+      G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+      [](GDBusConnection* connection, const gchar*, gpointer data) {
+        static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
+        if (auto* info = static_cast<GDBusNodeInfo*>(data))
+          g_dbus_connection_register_object(connection, "/org/freedesktop/Notifications",
+                                            info->interfaces[0], &vtable, nullptr, nullptr,
+                                            nullptr);
+      },
       [](GDBusConnection*, const gchar*, gpointer) {
         std::printf("owned\n");
         std::fflush(stdout);
@@ -23,7 +89,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot own %s\n", name);
         std::exit(1);
       },
-      nullptr, nullptr);
+      node, nullptr);
   g_main_loop_run(loop);
   return 0;
 }
