@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,6 +88,13 @@ class App {
     if (log_) log_->log(level, target, message);
   }
 
+  // The files the page may write: only those the user picked in a save
+  // dialog of this process, as absolute paths.
+  void allow_path(const std::string& path) { allowed_paths_.insert(path); }
+  [[nodiscard]] bool path_allowed(const std::string& path) const {
+    return allowed_paths_.count(path) > 0;
+  }
+
   // Per-user directories named after the application identifier.
   [[nodiscard]] std::string data_dir() const;
   [[nodiscard]] std::string cache_dir() const;
@@ -111,6 +119,7 @@ class App {
   std::vector<std::unique_ptr<Window>> windows_;
   GRef<WebKitWebContext> web_context_;
   std::unique_ptr<Logger> log_;
+  std::set<std::string, std::less<>> allowed_paths_;
   bool closing_ = false;
   bool end_before_start_ = false;
 };
