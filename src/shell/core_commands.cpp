@@ -6,11 +6,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "assets/resolver.h"
 #include "shell/app.h"
 #include "shell/colour_preference.h"
+#include "shell/launcher_badge.h"
 #include "shell/text.h"
 
 namespace ovela::shell {
@@ -235,6 +237,20 @@ void add_window_queries(App& app) {
   };
   bridge.add_command("plugin:window|toggle_maximize", toggle_maximize);
   bridge.add_command("plugin:window|internal_toggle_maximize", toggle_maximize);
+
+  // The badge belongs to the application's launcher entry.
+  auto badge = std::make_shared<LauncherBadge>(app.context().config.identifier + ".desktop");
+  bridge.add_command("plugin:window|set_badge_count", [badge](const Call& call, Reply reply) {
+    const auto value = call.args.find("value");
+    std::int64_t count = 0;
+    if (value != call.args.end() && !value->is_null()) {
+      if (!value->is_number_integer() || value->get<std::int64_t>() < 0)
+        return reply.error(CallError::Invalid, "the badge count must be a whole number from 0");
+      count = value->get<std::int64_t>();
+    }
+    badge->set(count);
+    reply.ok();
+  });
 
   // A press on a drag region of the page: the window manager moves the
   // window from where the pointer is.
