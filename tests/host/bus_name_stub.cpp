@@ -6,6 +6,8 @@
 //                                           per notification, answered with
 //                                           id 7, whose default action it then
 //                                           invokes, as a click on it would
+//   bus-name-stub --portal-dark             is the desktop portal, whose
+//                                           colour preference is dark
 // Prints "owned" once the name is its own; runs until it is killed, or ends
 // with 1 when it cannot own the name.
 
@@ -29,7 +31,40 @@ constexpr const char* kIntrospection = R"XML(<node>
   </interface>
 </node>)XML";
 
+constexpr const char* kPortalIntrospection = R"XML(<node>
+  <interface name="org.freedesktop.portal.Settings">
+    <method name="Read">
+      <arg type="s" direction="in"/><arg type="s" direction="in"/>
+      <arg type="v" direction="out"/>
+    </method>
+  </interface>
+</node>)XML";
+
 constexpr guint32 kId = 7;
+constexpr guint32 kDark = 1;
+
+// Answers the colour scheme, wrapped twice the way older portals do.
+void on_portal_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                    GVariant* parameters, GDBusMethodInvocation* invocation, gpointer) {
+  const gchar* name_space = nullptr;
+  const gchar* key = nullptr;
+  g_variant_get(parameters, "(&s&s)", &name_space, &key);
+  if (g_strcmp0(name_space, "org.freedesktop.appearance") != 0 ||
+      g_strcmp0(key, "color-scheme") != 0) {
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.portal.Error.NotFound",
+                                               "no such setting");
+    return;
+  }
+  g_dbus_method_invocation_return_value(
+      invocation, g_variant_new("(v)", g_variant_new_variant(g_variant_new_uint32(kDark))));
+}
+
+struct Service {
+  const char* name;
+  const char* path;
+  const char* introspection;
+  GDBusInterfaceMethodCallFunc on_call;
+};
 
 void on_call(GDBusConnection* connection, const gchar*, const gchar*, const gchar*,
              const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
@@ -64,22 +99,26 @@ void on_call(GDBusConnection* connection, const gchar*, const gchar*, const gcha
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s BUS-NAME | --notifications\n", argv[0]);
+    std::fprintf(stderr, "usage: %s BUS-NAME | --notifications | --portal-dark\n", argv[0]);
     return 2;
   }
-  const bool notifications = std::string_view(argv[1]) == "--notifications";
-  GDBusNodeInfo* node =
-      notifications ? g_dbus_node_info_new_for_xml(kIntrospection, nullptr) : nullptr;
+  const std::string_view mode = argv[1];
+  static Service service = {argv[1], nullptr, nullptr, nullptr};
+  if (mode == "--notifications")
+    service = {"org.freedesktop.Notifications", "/org/freedesktop/Notifications", kIntrospection,
+               on_call};
+  else if (mode == "--portal-dark")
+    service = {"org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+               kPortalIntrospection, on_portal_call};
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   g_bus_own_name(
-      G_BUS_TYPE_SESSION, notifications ? "org.freedesktop.Notifications" : argv[1],
-      G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
-      [](GDBusConnection* connection, const gchar*, gpointer data) {
-        static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
-        if (auto* info = static_cast<GDBusNodeInfo*>(data))
-          g_dbus_connection_register_object(connection, "/org/freedesktop/Notifications",
-                                            info->interfaces[0], &vtable, nullptr, nullptr,
-                                            nullptr);
+      G_BUS_TYPE_SESSION, service.name, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+      [](GDBusConnection* connection, const gchar*, gpointer) {
+        if (!service.introspection) return;
+        static const GDBusInterfaceVTable vtable = {service.on_call, nullptr, nullptr, {}};
+        GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(service.introspection, nullptr);
+        g_dbus_connection_register_object(connection, service.path, info->interfaces[0], &vtable,
+                                          nullptr, nullptr, nullptr);
       },
       [](GDBusConnection*, const gchar*, gpointer) {
         std::printf("owned\n");
@@ -89,7 +128,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot own %s\n", name);
         std::exit(1);
       },
-      node, nullptr);
+      nullptr, nullptr);
   g_main_loop_run(loop);
   return 0;
 }

@@ -116,7 +116,6 @@ describe("app and window queries", () => {
       "plugin:window|scale_factor",
       "plugin:window|is_fullscreen",
       "plugin:window|is_maximized",
-      "plugin:window|theme",
       "plugin:window|available_monitors",
       "plugin:window|get_all_windows",
     ];
@@ -136,10 +135,18 @@ describe("app and window queries", () => {
       "plugin:window|is_maximized": false,
       "plugin:window|get_all_windows": ["main"],
     });
-    expect(["light", "dark"]).toContain(got["plugin:window|theme"]);
     expect(got["plugin:window|available_monitors"]).toEqual([
       expect.objectContaining({ size: { width: 1280, height: 1024 }, scaleFactor: 1 }),
     ]);
+  });
+
+  // The only test that asks for the theme: the first question would start the
+  // desktop's real portal, which then keeps the name for the session.
+  it("reads the colour preference from the desktop portal", async () => {
+    const portal = run.launch("bus-name-stub", ["--portal-dark"]);
+    await portal.until("the portal's name", () => portal.stdout.includes("owned") || undefined);
+    const p = await runProbeSteps(run, [{ invoke: "plugin:window|theme" }]);
+    expect(answers(p)[0]!.ok).toBe("dark");
   });
 
   it("tells the page when the window is resized or maximised", async () => {
