@@ -12,6 +12,7 @@ OVELA_APT_PACKAGES=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libsoup-3.0-dev libglib2.0-dev libdbus-1-dev
   libbrotli-dev nlohmann-json3-dev libgtest-dev googletest
   xvfb xauth dbus-daemon dbus-bin libglib2.0-bin x11-utils openbox xdotool wmctrl imagemagick
+  libunity9
   chromium
 )
 

@@ -9,6 +9,7 @@
 
 #include "plugins/plugins.h"
 #include "shell/gobject.h"
+#include "shell/session_bus.h"
 #include "shell/text.h"
 
 namespace ovela::plugins {
@@ -36,24 +37,6 @@ std::string current_dir_text() {
   return ec ? std::string() : shell::as_text(dir.native());
 }
 
-// A private connection to the session bus, or none when there is no bus or
-// its address is unusable. Private, so that losing the bus never ends the
-// process (the shared connection would).
-shell::GRef<GDBusConnection> connect_session_bus() {
-  shell::GErrorPtr error;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
-  if (!address) return {};
-  shell::GErrorPtr connect_error;
-  auto connection = shell::GRef<GDBusConnection>::adopt(g_dbus_connection_new_for_address_sync(
-      address,
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, connect_error.out()));
-  g_free(address);
-  if (connection) g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
-  return connection;
-}
-
 class SingleInstance final : public shell::Plugin {
  public:
   explicit SingleInstance(SecondInstanceCallback callback) : callback_(std::move(callback)) {}
@@ -68,7 +51,7 @@ class SingleInstance final : public shell::Plugin {
     app_ = &app;
     // No bus: this is the only instance, and nothing is recorded (the log
     // is not installed yet).
-    connection_ = connect_session_bus();
+    connection_ = shell::connect_session_bus();
     if (!connection_) return Status::ok();
     bus_name_ = single_instance_bus_name(app.context().config.identifier);
     path_ = single_instance_object_path(bus_name_);

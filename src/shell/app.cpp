@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/asset_scheme.h"
+#include "shell/core_commands.h"
 #include "shell/page_bridge.h"
 #include "shell/page_probe.h"
 
@@ -101,7 +102,9 @@ App::App(const config::Context& context, std::vector<std::string> args)
       args_(std::move(args)),
       bridge_(context.grants, [this](std::string_view label, const std::string& script) {
         if (Window* window = webview_window(label)) run_in_page(window->web_view(), script);
-      }) {}
+      }) {
+  add_core_commands(*this);
+}
 
 App::~App() {
   // Windows go before the web context they were created with.
@@ -119,6 +122,12 @@ Window* App::webview_window(std::string_view label) {
   for (auto& w : windows_)
     if (w->label() == label) return w.get();
   return nullptr;
+}
+
+std::vector<std::string> App::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& w : windows_) labels.push_back(w->label());
+  return labels;
 }
 
 Status App::register_plugin(std::unique_ptr<Plugin> plugin) {
@@ -191,6 +200,19 @@ Status App::create_window(const config::WindowConfig& config) {
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
 
   windows_.push_back(std::make_unique<Window>(config.label, gtk, view));
+  // Size and state changes reach the window's page.
+  g_signal_connect(gtk, "configure-event",
+                   G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer data) -> gboolean {
+                     static_cast<App*>(data)->notify_resized(widget, false);
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect(gtk, "window-state-event",
+                   G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer data) -> gboolean {
+                     static_cast<App*>(data)->notify_resized(widget, true);
+                     return FALSE;
+                   }),
+                   this);
   g_signal_connect(gtk, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
                      auto* app = static_cast<App*>(data);
                      if (app->closing_) return;
@@ -211,6 +233,22 @@ Status App::create_window(const config::WindowConfig& config) {
   if (config.visible) gtk_widget_show_all(GTK_WIDGET(gtk));
   if (config.visible && config.focus) gtk_window_present(gtk);
   return Status::ok();
+}
+
+void App::notify_resized(GtkWidget* widget, bool state_changed) {
+  for (auto& w : windows_) {
+    if (GTK_WIDGET(w->gtk_window()) != widget) continue;
+    const int scale = gtk_widget_get_scale_factor(widget);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(w->gtk_window(), &width, &height);
+    const std::pair<int, int> size{width * scale, height * scale};
+    // A move alone is no resize.
+    if (!state_changed && size == w->last_size) return;
+    w->last_size = size;
+    bridge_.emit_to(w->label(), kResizedEvent,
+                    Json{{"width", size.first}, {"height", size.second}});
+  }
 }
 
 Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {

@@ -5,8 +5,10 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/app_config.h"
@@ -32,6 +34,9 @@ class Window {
   Status unminimize();
   Status show();
   Status focus();
+
+  // The size last sent to the page with a resize event.
+  std::pair<int, int> last_size{0, 0};
 
  private:
   std::string label_;
@@ -64,6 +69,9 @@ class App {
   // The web-view window with this label, if it exists.
   Window* webview_window(std::string_view label);
 
+  // The labels of the open windows, in the order they were created.
+  [[nodiscard]] std::vector<std::string> window_labels() const;
+
   // Registers and initialises a plug-in on the running application.
   Status register_plugin(std::unique_ptr<Plugin> plugin);
 
@@ -80,6 +88,13 @@ class App {
     if (log_) log_->log(level, target, message);
   }
 
+  // The files the page may write: only those the user picked in a save
+  // dialog of this process, as absolute paths.
+  void allow_path(const std::string& path) { allowed_paths_.insert(path); }
+  [[nodiscard]] bool path_allowed(const std::string& path) const {
+    return allowed_paths_.count(path) > 0;
+  }
+
   // Per-user directories named after the application identifier.
   [[nodiscard]] std::string data_dir() const;
   [[nodiscard]] std::string cache_dir() const;
@@ -91,6 +106,8 @@ class App {
   [[nodiscard]] std::size_t window_count() const { return windows_.size(); }
   // The page of `view` went away: what it registered on the bridge goes too.
   void forget_page(WebKitWebView* view);
+  // A window's size or state changed: its page gets a resize event.
+  void notify_resized(GtkWidget* widget, bool state_changed);
 
  private:
   Status create_window(const config::WindowConfig& config);
@@ -102,6 +119,7 @@ class App {
   std::vector<std::unique_ptr<Window>> windows_;
   GRef<WebKitWebContext> web_context_;
   std::unique_ptr<Logger> log_;
+  std::set<std::string, std::less<>> allowed_paths_;
   bool closing_ = false;
   bool end_before_start_ = false;
 };

@@ -4,23 +4,12 @@
 
 import { existsSync, readFileSync } from "node:fs";
 import { afterEach, describe, expect, it } from "vitest";
-import { TestRun, windowsNamed, type Program, type ProbeEvent } from "./harness";
+import { answers, runProbeSteps, TestRun, windowsNamed, type Program, type Step } from "./harness";
 
 const run = new TestRun();
 afterEach(() => run.end());
 
-type Step = { invoke: string; args?: unknown } | { listen: string } | { unlisten: string };
-
-/** Starts the probe build with `steps` and waits until the page took them all. */
-async function runSteps(steps: Step[]): Promise<Program> {
-  const program = run.launch("ovela-probe", [], { OVELA_PROBE_STEPS: JSON.stringify(steps) });
-  await program.probe("steps-done");
-  const failed = program.probes.filter((p) => p.event === "step-failed");
-  expect(failed).toEqual([]);
-  return program;
-}
-
-const answers = (p: Program): ProbeEvent[] => p.probes.filter((e) => e.event === "answer");
+const runSteps = (steps: Step[]): Promise<Program> => runProbeSteps(run, steps);
 
 describe("page bridge", () => {
   it("is in place in the page at document start", async () => {

@@ -219,6 +219,31 @@ export class TestRun {
   }
 }
 
+/** One step the probe build's page takes through the bridge (see page_probe.cpp). */
+export type Step = { invoke: string; args?: unknown } | { listen: string } | { unlisten: string };
+
+/**
+ * Starts the probe build with `steps` (and `env`) and waits until the page
+ * took them all; no step may fail to run.
+ */
+export async function runProbeSteps(
+  run: TestRun,
+  steps: Step[],
+  env: NodeJS.ProcessEnv = {},
+): Promise<Program> {
+  const program = run.launch("ovela-probe", [], {
+    ...env,
+    OVELA_PROBE_STEPS: JSON.stringify(steps),
+  });
+  await program.probe("steps-done");
+  const failed = program.probes.filter((p) => p.event === "step-failed");
+  if (failed.length > 0) throw new Error(`steps failed: ${JSON.stringify(failed)}`);
+  return program;
+}
+
+/** The answers to the page's calls, in order. */
+export const answers = (p: Program): ProbeEvent[] => p.probes.filter((e) => e.event === "answer");
+
 /** The X window tree. A window that goes away during the walk fails it, so walk again. */
 function windowTree(): string {
   for (let attempt = 1; ; attempt++) {
