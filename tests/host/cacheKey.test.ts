@@ -1,9 +1,7 @@
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { build } from "vite";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import {
+  buildProbeScript,
   busNameOwned,
   closeWindow,
   endPrograms,
@@ -17,33 +15,21 @@ import {
 // The encrypted cache inside the real program's page: its key is a
 // non-extractable key object that the web view must keep across restarts.
 
-let scriptDir: string;
+let removeScript: () => void;
 let script: string;
 let home: Home | undefined;
 let program: Program | undefined;
 
 beforeAll(async () => {
-  scriptDir = mkdtempSync(join(tmpdir(), "ovela-cache-probe-"));
-  await build({
-    configFile: false,
-    logLevel: "warn",
-    envPrefix: "OVELA_",
-    build: {
-      outDir: scriptDir,
-      emptyOutDir: true,
-      minify: false,
-      lib: {
-        entry: join(import.meta.dirname, "cacheProbe/probe.ts"),
-        formats: ["iife"],
-        name: "ovelaCacheProbe",
-        fileName: () => "probe.js",
-      },
-    },
-  });
-  script = join(scriptDir, "probe.js");
+  const built = await buildProbeScript(
+    join(import.meta.dirname, "cacheProbe/probe.ts"),
+    "ovelaCacheProbe",
+  );
+  script = built.script;
+  removeScript = built.remove;
 });
 
-afterAll(() => rmSync(scriptDir, { recursive: true, force: true }));
+afterAll(() => removeScript());
 
 afterEach(async () => {
   if (program) await endPrograms([program]);

@@ -3,7 +3,7 @@
 // probe's reports), its standard error and its exit code.
 
 import { spawn, spawnSync, execFileSync, type ChildProcess } from "node:child_process";
-import { mkdtempSync, mkdirSync, readFileSync, rmSync, chmodSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, chmodSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
@@ -282,4 +282,55 @@ export async function waitFor<T>(
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 100));
   }
+}
+
+/** Declares a handler of `schemes` that appends each address it gets to a file. */
+export function fakeHandler(home: Home, schemes: string[]): string {
+  const got = join(home.dir, "opened.txt");
+  const script = join(home.dir, "fake-handler.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${got}'\n`);
+  chmodSync(script, 0o755);
+  const apps = join(home.env.XDG_DATA_HOME!, "applications");
+  mkdirSync(apps, { recursive: true });
+  const mime = schemes.map((s) => `x-scheme-handler/${s}`);
+  writeFileSync(
+    join(apps, "fake-handler.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Fake handler\nExec=${script} %u\nMimeType=${mime.join(";")};\n`,
+  );
+  mkdirSync(home.env.XDG_CONFIG_HOME!, { recursive: true });
+  writeFileSync(
+    join(home.env.XDG_CONFIG_HOME!, "mimeapps.list"),
+    `[Default Applications]\n${mime.map((m) => `${m}=fake-handler.desktop`).join("\n")}\n`,
+  );
+  return got;
+}
+
+/**
+ * Bundles a page-side probe (a module under tests/host that imports the
+ * front end's own code) into one script for OVELA_PROBE_SCRIPT. Answers the
+ * script's path and a function that removes it.
+ */
+export async function buildProbeScript(
+  entry: string,
+  name: string,
+): Promise<{ script: string; remove: () => void }> {
+  const { build } = await import("vite");
+  const dir = mkdtempSync(join(tmpdir(), "ovela-probe-script-"));
+  await build({
+    configFile: false,
+    logLevel: "warn",
+    envPrefix: "OVELA_",
+    // Library mode leaves this to the consumer; the page has no `process`.
+    define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    build: {
+      outDir: dir,
+      emptyOutDir: true,
+      minify: false,
+      lib: { entry, formats: ["iife"], name, fileName: () => "probe.js" },
+    },
+  });
+  return {
+    script: join(dir, "probe.js"),
+    remove: () => rmSync(dir, { recursive: true, force: true }),
+  };
 }

@@ -5,7 +5,7 @@
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { answers, IDENTIFIER, runProbeSteps, TestRun, type Home } from "./harness";
+import { answers, fakeHandler, IDENTIFIER, runProbeSteps, TestRun, type Home } from "./harness";
 
 const run = new TestRun();
 afterEach(() => run.end());
@@ -36,27 +36,6 @@ describe("web-view zoom", () => {
     expect(answers(p).map((a) => a.kind)).toEqual(["invalid", "invalid", "invalid"]);
   });
 });
-
-/** Declares a handler of `schemes` that appends each address it gets to a file. */
-function fakeHandler(home: Home, schemes: string[]): string {
-  const got = join(home.dir, "opened.txt");
-  const script = join(home.dir, "fake-handler.sh");
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${got}'\n`);
-  chmodSync(script, 0o755);
-  const apps = join(home.env.XDG_DATA_HOME!, "applications");
-  mkdirSync(apps, { recursive: true });
-  const mime = schemes.map((s) => `x-scheme-handler/${s}`);
-  writeFileSync(
-    join(apps, "fake-handler.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Fake handler\nExec=${script} %u\nMimeType=${mime.join(";")};\n`,
-  );
-  mkdirSync(home.env.XDG_CONFIG_HOME!, { recursive: true });
-  writeFileSync(
-    join(home.env.XDG_CONFIG_HOME!, "mimeapps.list"),
-    `[Default Applications]\n${mime.map((m) => `${m}=fake-handler.desktop`).join("\n")}\n`,
-  );
-  return got;
-}
 
 describe("shell open", () => {
   it("opens only whole addresses of the allowed pattern in the desktop's handler", async () => {

@@ -3,7 +3,7 @@
 
 import { useEffect } from "react";
 import { logger } from "./logger";
-import { invoke } from "./nativeShell";
+import { setWebviewZoom } from "./desktopWindow";
 import { isDesktopShell } from "./platform";
 
 export const ZOOM_STEPS = [0.7, 0.8, 0.9, 1, 1.1, 1.25, 1.5] as const;
@@ -32,7 +32,7 @@ export function zoomForKey(key: string, current: number): number | null {
 
 async function applyZoom(factor: number): Promise<void> {
   try {
-    await invoke("plugin:webview|set_webview_zoom", { value: factor });
+    await setWebviewZoom(factor);
   } catch (error) {
     logger.warn("zoom", "could not zoom the app", error);
   }

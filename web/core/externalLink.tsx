@@ -4,7 +4,7 @@
 
 import type { MouseEvent, ReactNode } from "react";
 import { logger } from "./logger";
-import { invoke } from "./nativeShell";
+import { openInShell } from "./desktopFiles";
 import { isDesktopShell } from "./platform";
 
 const TAG = "external-link";
@@ -25,7 +25,7 @@ export async function openExternal(address: string): Promise<void> {
   if (isDesktopShell()) {
     try {
       logger.debug(TAG, "Opening", url.origin);
-      await invoke("plugin:shell|open", { path: url.href });
+      await openInShell(url.href);
       logger.debug(TAG, "Successfully opened URL");
     } catch (error) {
       logger.error(TAG, "Could not open the link:", error);
