@@ -1,7 +1,14 @@
 // Pieces shared by the signed-out screens: the page column, message boxes,
 // the Google button, the legal lines and the check-email screen.
 
-import { useEffect, useRef, useState, type InputHTMLAttributes, type ReactNode } from "react";
+import {
+  useEffect,
+  useId,
+  useRef,
+  useState,
+  type InputHTMLAttributes,
+  type ReactNode,
+} from "react";
 import { Link } from "react-router";
 import { appFetchPublic } from "../core/appFetch";
 import { buildSettings } from "../core/buildSettings";
@@ -41,15 +48,18 @@ export interface FieldProps extends InputHTMLAttributes<HTMLInputElement> {
 
 /** A labelled input of the sign-in forms. */
 export function Field({ label, aside, hint, className, ...input }: FieldProps) {
+  const id = useId();
   return (
-    <label className="block">
-      <span className="mb-1.5 flex items-center justify-between">
-        <span className={cx(FIELD_LABEL_CLASS, "mb-0")}>{label}</span>
+    <div>
+      <div className="mb-1.5 flex items-center justify-between">
+        <label htmlFor={id} className={cx(FIELD_LABEL_CLASS, "mb-0")}>
+          {label}
+        </label>
         {aside}
-      </span>
-      <input className={cx(INPUT_CLASS, className)} {...input} />
-      {hint ? <span className="mt-1 block text-xs text-ink-3">{hint}</span> : null}
-    </label>
+      </div>
+      <input id={id} className={cx(INPUT_CLASS, className)} {...input} />
+      {hint ? <p className="mt-1 text-xs text-ink-3">{hint}</p> : null}
+    </div>
   );
 }
 
