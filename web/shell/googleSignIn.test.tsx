@@ -1,14 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { MemoryRouter, Route, Routes, useLocation } from "react-router";
-import { AuthProvider } from "../core/AuthProvider";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { Route, Routes } from "react-router";
 import { EngineClient } from "../core/engineClient";
 import { openExternal } from "../core/externalLink";
 import { isDesktopShell } from "../core/platform";
-import { ToastProvider } from "../ui/ToastProvider";
 import { GOOGLE_RETURN_MS } from "./authParts";
 import LoginPage from "./LoginPage";
 import SignupPage from "./SignupPage";
+import { fakeServer, mountAt, typeInto, where } from "./testing/signedOutHarness";
 
 vi.mock("../core/encryptedCache", () => ({
   bindEncryptedCache: vi.fn(),
@@ -25,37 +24,15 @@ vi.mock("../core/platform", async (original) => ({
   isDesktopShell: vi.fn(() => false),
 }));
 
-function Where() {
-  const location = useLocation();
-  return <output data-testid="where">{location.pathname + location.search}</output>;
-}
-
 function open(path: string) {
-  render(
-    <MemoryRouter initialEntries={[path]}>
-      <ToastProvider>
-        <AuthProvider>
-          <Routes>
-            <Route path="/login" element={<LoginPage />} />
-            <Route path="/signup" element={<SignupPage />} />
-            <Route path="*" element={null} />
-          </Routes>
-          <Where />
-        </AuthProvider>
-      </ToastProvider>
-    </MemoryRouter>,
+  mountAt(
+    path,
+    <Routes>
+      <Route path="/login" element={<LoginPage />} />
+      <Route path="/signup" element={<SignupPage />} />
+      <Route path="*" element={null} />
+    </Routes>,
   );
-}
-
-const where = () => screen.getByTestId("where").textContent;
-
-function answer(status: number, body: unknown) {
-  const fake = vi.fn(
-    async (..._request: [RequestInfo | URL, RequestInit?]) =>
-      new Response(JSON.stringify(body), { status }),
-  );
-  vi.stubGlobal("fetch", fake);
-  return fake;
 }
 
 beforeEach(() => {
@@ -104,17 +81,16 @@ describe("the end of a browser Google sign-in", () => {
 
   it("signs in and opens the dashboard", async () => {
     localStorage.setItem("ovela_invite_token", "inv");
-    const fake = answer(200, me);
+    fakeServer({ "GET /api/me": { json: me } });
     open("/login?googleAuth=1");
     await waitFor(() => expect(where()).toBe("/dashboard"));
-    expect(new URL(String(fake.mock.calls[0]?.[0])).pathname).toBe("/api/me");
     expect(localStorage.getItem("ovela_token")).toBe("eng");
     expect(localStorage.getItem("ovela_refresh")).toBe("ref");
     expect(localStorage.getItem("ovela_invite_token")).toBeNull();
   });
 
   it("sends a member without a workspace to create one", async () => {
-    answer(200, { ...me, org: null });
+    fakeServer({ "GET /api/me": { json: { ...me, org: null } } });
     open("/login?googleAuth=1");
     await waitFor(() => expect(where()).toBe("/create-org"));
     expect(localStorage.getItem("ovela_token")).toBeNull();
@@ -135,9 +111,13 @@ describe("the end of a browser Google sign-in", () => {
 
 describe("sign-up with an invitation", () => {
   it("asks to confirm the address and shows the unapplied invitation's message", async () => {
-    const fake = answer(200, {
-      verificationRequired: true,
-      invite: { success: false, message: "That invitation has expired." },
+    const calls = fakeServer({
+      "POST /api/auth/signup": {
+        json: {
+          verificationRequired: true,
+          invite: { success: false, message: "That invitation has expired." },
+        },
+      },
     });
     open("/signup?invite=inv9");
     expect(screen.getByText("Sign up to accept your invitation")).toBeTruthy();
@@ -147,12 +127,12 @@ describe("sign-up with an invitation", () => {
       ["Password", "longpassword"],
       ["Confirm password", "longpassword"],
     ] as const) {
-      fireEvent.change(screen.getByLabelText(label), { target: { value } });
+      typeInto(label, value);
     }
     fireEvent.click(screen.getByRole("button", { name: "Create account" }));
     expect(await screen.findByText("Check your email")).toBeTruthy();
     expect(screen.getByText("That invitation has expired.")).toBeTruthy();
-    expect(JSON.parse(String(fake.mock.calls[0]?.[1]?.body))).toMatchObject({
+    expect(calls[0]?.body).toMatchObject({
       inviteToken: "inv9",
     });
     expect(localStorage.getItem("ovela_invite_token")).toBe("inv9");

@@ -1,11 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { MemoryRouter, useLocation } from "react-router";
-import { AuthProvider } from "../core/AuthProvider";
+import { fireEvent, screen, waitFor } from "@testing-library/react";
 import { EngineClient } from "../core/engineClient";
 import { engineUrl } from "../core/engineOrigin";
-import { ToastProvider } from "../ui/ToastProvider";
 import { AppRoutes } from "./App";
+import {
+  fakeServer,
+  mountAt,
+  typeInto,
+  visited,
+  where,
+  type Answer,
+} from "./testing/signedOutHarness";
 
 vi.mock("../core/encryptedCache", () => ({
   bindEncryptedCache: vi.fn(),
@@ -14,61 +19,11 @@ vi.mock("../core/encryptedCache", () => ({
   purgeCachedSpace: vi.fn(async () => {}),
 }));
 
-interface Call {
-  method: string;
-  url: URL;
-  headers: Headers;
-  body: unknown;
-}
-
-type Answer = { status?: number; json?: unknown; text?: string };
-
-// Answers requests by "METHOD /path"; anything else fails the test loudly.
-function fakeServer(routes: Record<string, Answer>) {
-  const calls: Call[] = [];
-  const fake = vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
-    const url = new URL(String(input));
-    const method = init?.method ?? "GET";
-    const text = typeof init?.body === "string" ? init.body : null;
-    calls.push({
-      method,
-      url,
-      headers: new Headers(init?.headers),
-      body: text && JSON.parse(text),
-    });
-    const answer = routes[`${method} ${url.pathname}`];
-    if (!answer) return new Response("no route", { status: 599 });
-    const body = answer.text ?? JSON.stringify(answer.json ?? {});
-    return new Response(body, { status: answer.status ?? 200 });
-  });
-  vi.stubGlobal("fetch", fake);
-  return calls;
-}
-
-let visited: string[] = [];
-
-function Where() {
-  const location = useLocation();
-  visited.push(location.pathname);
-  return <output data-testid="where">{location.pathname + location.search}</output>;
-}
-
 function open(path: string) {
-  render(
-    <MemoryRouter initialEntries={[path]}>
-      <ToastProvider>
-        <AuthProvider>
-          <AppRoutes />
-          <Where />
-        </AuthProvider>
-      </ToastProvider>
-    </MemoryRouter>,
-  );
+  mountAt(path, <AppRoutes />);
 }
 
-const where = () => screen.getByTestId("where").textContent;
-const type = (label: string, value: string) =>
-  fireEvent.change(screen.getByLabelText(label), { target: { value } });
+const type = typeInto;
 
 const org = { id: 3, name: "North Works", space_id: "north" };
 const signedInAnswer = {
@@ -80,7 +35,6 @@ const signedInAnswer = {
 };
 
 beforeEach(() => {
-  visited = [];
   localStorage.clear();
   EngineClient.reset();
 });
