@@ -5,6 +5,7 @@ import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
 import { Link, useNavigate, useSearchParams } from "react-router";
 import { useAuthActions, type LoginInput } from "../core/AuthProvider";
 import { appFetchPublic } from "../core/appFetch";
+import { pathSegment } from "../core/engineJson";
 import { engineUrl } from "../core/engineOrigin";
 import { logger } from "../core/logger";
 import { KEYS, readKey, writeKey, type Org, type User } from "../core/sessionKeys";
@@ -155,8 +156,8 @@ export default function LoginPage() {
       setError("Invalid token format");
       return;
     }
-    const spaceId = space;
-    const res = await fetch(`${engineUrl}/v1/spaces/${encodeURIComponent(spaceId)}/rooms`, {
+    // The space id is typed by hand: encoded, it can only ever name a space.
+    const res = await fetch(`${engineUrl}/v1/spaces/${pathSegment(space)}/rooms`, {
       headers: { Authorization: `Bearer ${parsed.token}` },
     });
     if (!res.ok) {
@@ -165,7 +166,7 @@ export default function LoginPage() {
       );
       return;
     }
-    login({ token: parsed.token, space: spaceId, agentId: parsed.agentId });
+    login({ token: parsed.token, space, agentId: parsed.agentId });
   };
 
   const submit = (event: FormEvent) => {
