@@ -43,8 +43,8 @@ export interface AgentToken {
 /** Reads "ovela_<agent id>_<secret>"; null when the text has another shape. */
 export function parseAgentToken(token: string): AgentToken | null {
   const pieces = token.split("_");
-  if (pieces.length < 3 || pieces[0] !== "ovela" || !pieces[1]) return null;
-  return { token, agentId: pieces[1] };
+  if (pieces.length < 3 || pieces[0] !== "ovela") return null;
+  return { token, agentId: pieces[1] ?? "" };
 }
 
 /** The invitation token: from the query, else the stored one; stored when present. */
