@@ -37,7 +37,10 @@ describe("external links in the desktop window", () => {
     const done = await p.until("the probe", () =>
       p.probes.find((e) => e.event.startsWith("links-")),
     );
-    expect(done).toMatchObject({ event: "links-opened", url: "app://localhost/index.html" });
+    expect(done).toMatchObject({
+      event: "links-opened",
+      url: expect.stringMatching(/^app:\/\/localhost\//),
+    });
     const opened = await p.until("both addresses at the handler", () => {
       if (!existsSync(got)) return undefined;
       const lines = readFileSync(got, "utf8").trim().split("\n").sort();

@@ -38,7 +38,11 @@ describe("navigation", () => {
   it("keeps the main frame on the app's origin and opens no other window", async () => {
     const p = run.launch("ovela-probe", [], { OVELA_PROBE_SCRIPT: script });
     const check = await p.probe("nav-check");
-    expect(check).toMatchObject({ url: "app://localhost/index.html", opened: false });
+    // The page routes on its own (the boot path becomes "/login"), but never leaves its origin.
+    expect(check).toMatchObject({
+      url: expect.stringMatching(/^app:\/\/localhost\//),
+      opened: false,
+    });
     expect(p.probes.some((e) => e.event === "navigated")).toBe(false);
     expect(windowsNamed("Ovela")).toHaveLength(1);
   });

@@ -1,4 +1,4 @@
-import { lazy, StrictMode, Suspense } from "react";
+import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 // Checks the engine origin setting first: a build without one stops here.
 import "../core/engineOrigin";
@@ -9,8 +9,7 @@ import { installKeyboardWatcher } from "../ui/keyboardWatcher";
 import { installTouchRipple } from "../ui/touchRipple";
 import { installDropGuard, preconnect } from "./startup";
 import { ThemeProvider } from "./ThemeProvider";
-
-const BootScreen = lazy(() => import("./BootScreen"));
+import { App } from "./App";
 
 installDropGuard();
 preconnect([buildSettings.engineOrigin, buildSettings.appOrigin]);
@@ -23,9 +22,7 @@ if (container) {
   createRoot(container).render(
     <StrictMode>
       <ThemeProvider>
-        <Suspense fallback={null}>
-          <BootScreen />
-        </Suspense>
+        <App />
       </ThemeProvider>
     </StrictMode>,
   );
