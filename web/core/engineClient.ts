@@ -70,21 +70,37 @@ function withBearer(init: RequestInit, token: string): RequestInit {
   return { ...init, headers };
 }
 
-/** Runs the work under the cross-tab refresh lock where the page has Web Locks. */
-async function underRefreshLock<T>(work: () => Promise<T>): Promise<T> {
+/**
+ * Runs the work under the cross-tab refresh lock where the page has Web
+ * Locks. `waited` tells the work whether another tab held the lock first
+ * (and so may have renewed the token already).
+ */
+async function underRefreshLock<T>(work: (waited: boolean) => Promise<T>): Promise<T> {
   const locks = typeof navigator === "undefined" ? undefined : navigator.locks;
-  if (!locks || typeof locks.request !== "function") return work();
+  if (!locks || typeof locks.request !== "function") return work(false);
   let began = false;
   try {
+    const NOT_TAKEN = Symbol("not taken");
+    const free = await locks.request(TOKEN_REFRESH_LOCK, { ifAvailable: true }, (lock) => {
+      if (!lock) return NOT_TAKEN;
+      began = true;
+      return work(false);
+    });
+    if (free !== NOT_TAKEN) return free as T;
     return await locks.request(TOKEN_REFRESH_LOCK, () => {
       began = true;
-      return work();
+      return work(true);
     });
   } catch (error) {
     if (began) throw error;
-    return work();
+    return work(false);
   }
 }
+
+// Storage written by another tab reaches this one a moment after that tab
+// lets go of the lock: how long to look for its renewed token.
+const ADOPT_WAIT_MS = 500;
+const ADOPT_POLL_MS = 20;
 
 async function readRenewal(
   res: Response,
@@ -107,24 +123,39 @@ async function readRenewal(
   return out;
 }
 
-async function renew(before: string | null): Promise<TokenRefreshResult> {
-  // Another request of this page renewed the token meanwhile.
-  if (session.token !== null && session.token !== before) return OK(session.token);
+type Renewed = StoredTokens & { token: string; refreshToken: string };
 
-  // Another tab renewed first: adopt what it stored instead of spending our refresh token.
+function renewedElsewhere(before: string | null): Renewed | null {
   let stored: StoredTokens | null = null;
   try {
     stored = callbacks.storedTokens?.() ?? null;
   } catch {
-    stored = null;
+    return null;
   }
-  if (
-    stored &&
+  return stored &&
     isNonEmpty(stored.token) &&
     isNonEmpty(stored.refreshToken) &&
     stored.token !== before &&
     stored.space === session.space
-  ) {
+    ? (stored as Renewed)
+    : null;
+}
+
+async function renew(before: string | null, waited: boolean): Promise<TokenRefreshResult> {
+  // Another request of this page renewed the token meanwhile.
+  if (session.token !== null && session.token !== before) return OK(session.token);
+
+  // Another tab renewed first: adopt what it stored instead of spending our refresh token.
+  let stored = renewedElsewhere(before);
+  if (!stored && waited && callbacks.storedTokens) {
+    const until = Date.now() + ADOPT_WAIT_MS;
+    while (!stored && Date.now() < until) {
+      await new Promise((r) => setTimeout(r, ADOPT_POLL_MS));
+      if (session.token !== null && session.token !== before) return OK(session.token);
+      stored = renewedElsewhere(before);
+    }
+  }
+  if (stored) {
     session = { ...session, token: stored.token, refreshToken: stored.refreshToken };
     callbacks.onTokens(stored.token, stored.refreshToken, stored.sessionToken ?? undefined);
     return OK(stored.token);
@@ -175,7 +206,7 @@ async function renew(before: string | null): Promise<TokenRefreshResult> {
 function refresh(): Promise<TokenRefreshResult> {
   if (inFlight) return inFlight;
   const before = session.token;
-  const promise = underRefreshLock(() => renew(before)).finally(() => {
+  const promise = underRefreshLock((waited) => renew(before, waited)).finally(() => {
     if (inFlight === promise) inFlight = null;
   });
   inFlight = promise;
