@@ -6,12 +6,12 @@
 //
 //   scripts/bench cache [--runs N]
 
-import { execFileSync } from "node:child_process";
 import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
 import { chromium } from "playwright-core";
+import { chromiumArgs, chromiumPath } from "../tests/browser/chromium.mjs";
 import { build } from "vite";
 
 const here = resolve(import.meta.dirname, "cache");
@@ -43,14 +43,11 @@ const server = createServer((req, res) => {
 await new Promise((done) => server.listen(0, "127.0.0.1", done));
 const origin = `http://127.0.0.1:${server.address().port}`;
 
-const executablePath = execFileSync("sh", ["-c", "command -v chromium"], {
-  encoding: "utf8",
-}).trim();
 // A profile on disk, so both sides pay for real database files.
 const context = await chromium.launchPersistentContext(join(work, "profile"), {
-  executablePath,
+  executablePath: chromiumPath(),
   headless: true,
-  args: process.getuid?.() === 0 ? ["--no-sandbox"] : [],
+  args: chromiumArgs(),
 });
 
 const median = (xs) => {

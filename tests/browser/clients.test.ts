@@ -6,7 +6,8 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import type { Browser, Page } from "playwright-core";
 import { startService, type Service } from "../service/service";
 import { ServiceControl } from "../service/controlClient";
-import { buildPage, launchChromium, removeDir, serve } from "./harness";
+import { launchChromium } from "./chromium.mjs";
+import { buildPage, removeDir, serve } from "./harness";
 
 let service: Service;
 let control: ServiceControl;

@@ -4,10 +4,11 @@
 import { createServer, type Server } from "node:http";
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { delimiter, extname, join, resolve } from "node:path";
+import { extname, join, resolve } from "node:path";
 import type { AddressInfo } from "node:net";
 import { build } from "vite";
-import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { launchChromium } from "./chromium.mjs";
 import { startService, type Service, type ServiceOrigins } from "../service/service";
 import { ServiceControl } from "../service/controlClient";
 
@@ -55,29 +56,6 @@ export async function serve(dir: string): Promise<{ origin: string; close: () =>
         server.closeAllConnections();
       }),
   };
-}
-
-/** Debian's chromium from PATH; never a downloaded browser. */
-export function findChromium(): string {
-  for (const dir of (process.env.PATH ?? "").split(delimiter)) {
-    for (const name of ["chromium", "chromium-browser"]) {
-      const candidate = join(dir, name);
-      if (existsSync(candidate)) return candidate;
-    }
-  }
-  throw new Error("chromium is not on PATH (scripts/test installs Debian's chromium package)");
-}
-
-export function launchChromium(): Promise<Browser> {
-  const args = [
-    "--disable-gpu",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-  ];
-  if (process.getuid?.() === 0) args.push("--no-sandbox");
-  return chromium.launch({ executablePath: findChromium(), headless: true, args });
 }
 
 export function removeDir(dir: string): void {

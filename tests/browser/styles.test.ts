@@ -1,6 +1,6 @@
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchChromium } from "./chromium";
+import { launchChromium } from "./chromium.mjs";
 import { compiledStyleSheet } from "./styleSheet";
 
 // The style sheet in a real Chromium: which colour each token resolves to

@@ -1,12 +1,11 @@
 // Builds a page with Vite into a temporary directory, serves it on 127.0.0.1
 // and opens it in the system's Chromium (the browser tests and the list benchmark).
 
-import { execFileSync } from "node:child_process";
 import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve, sep } from "node:path";
-import { chromium } from "playwright-core";
+import { launchChromium } from "../chromium.mjs";
 import { build } from "vite";
 
 const TYPES = {
@@ -52,23 +51,8 @@ export function serve(dir) {
   );
 }
 
-export function chromiumPath() {
-  return execFileSync("which", ["chromium"], { encoding: "utf8" }).trim();
-}
-
 /** Debian's Chromium, headless; never a downloaded browser. */
-export async function launch(extraArgs = []) {
-  const args = [
-    ...extraArgs,
-    "--disable-gpu",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-  ];
-  if (process.getuid?.() === 0) args.push("--no-sandbox");
-  return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
-}
+export const launch = (extraArgs = []) => launchChromium(extraArgs);
 
 /** Everything a suite needs: a built page, its server, a browser. */
 export async function openSuite(
