@@ -25,7 +25,10 @@ export function subscribeRoomJoined(listener: (roomId: string) => void): () => v
 }
 
 /** Calls the latest `callback` whenever the member joins `roomId`. */
-export function useRoomJoined(roomId: string | null | undefined, callback: (roomId: string) => void): void {
+export function useRoomJoined(
+  roomId: string | null | undefined,
+  callback: (roomId: string) => void,
+): void {
   const latest = useRef(callback);
   latest.current = callback;
   useEffect(() => {
