@@ -69,7 +69,12 @@ const messageIdOf = (entry: Entry): string | undefined => {
 function matchText(entry: Entry): string {
   const parts = entry.payload?.parts;
   if (!Array.isArray(parts)) return "";
-  return parts.map((part) => (typeof part?.text === "string" ? part.text : "")).join("");
+  return parts
+    .map((part) => {
+      const text = (part as { text?: unknown } | null)?.text;
+      return typeof text === "string" ? text : "";
+    })
+    .join("");
 }
 
 /** The position of the pending twin of a server entry, or -1. */
@@ -160,8 +165,9 @@ export function memberChangeOf(
   const payload = entry?.payload;
   if (!payload || payload.type !== "system") return null;
   if (typeof payload.agent_id !== "string" || payload.agent_id === "") return null;
-  if (payload.kind !== "member_excluded" && payload.kind !== "member_restored") return null;
-  return { kind: payload.kind, agentId: payload.agent_id };
+  const kind = payload.kind;
+  if (kind !== "member_excluded" && kind !== "member_restored") return null;
+  return { kind: kind as MemberChange["kind"], agentId: payload.agent_id };
 }
 
 // ---------------------------------------------------------------------------
@@ -248,7 +254,6 @@ export interface StreamEntry {
   sender?: unknown;
   timestamp_ms?: unknown;
   payload?: EntryPayload | null;
-  [field: string]: unknown;
 }
 
 /** Takes one stream entry into the memory (and the cache) whether the room is shown or not. */
