@@ -13,6 +13,8 @@ import type { EngineRequestOptions } from "./engineClient";
 import { readSnapshot, writeSnapshot } from "./encryptedCache";
 import type { Entry } from "./entry";
 import { logger } from "./logger";
+import type { MentionNotification } from "./notifications";
+import type { NotifyFacts } from "./notificationRules";
 import { mentionDirectoryOf, type MentionDirectory } from "./mentions";
 import {
   createDmRoom,
@@ -68,24 +70,6 @@ const SOON_MS = 500;
 const MISSING_ROOM_DELAY_MS = 1000;
 const MEMBERSHIP_QUESTIONS = 4;
 const BLOCKS_WAIT_MS = 5000;
-
-export interface NotifyFacts {
-  sender: string;
-  myAgentId: string | null;
-  mentions: readonly string[] | null | undefined;
-  system: boolean;
-  watching: boolean;
-  muted: boolean;
-  blocked: boolean;
-  roomsLoaded: boolean;
-  replayed: boolean;
-}
-
-export interface MentionNotification {
-  sender: string;
-  roomName?: string;
-  path: string;
-}
 
 /** The services of the notification, badge, focus and blocks stores that the dashboard uses. */
 export interface DashboardEffects {
