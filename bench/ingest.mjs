@@ -23,6 +23,7 @@ const vite = await createServer({
   server: { middlewareMode: true, hmr: false, watch: null },
 });
 const { DashboardStore } = await vite.ssrLoadModule("/web/core/dashboardStore.ts");
+const { quietDashboardEffects } = await vite.ssrLoadModule("/web/core/testing/dashboardEffects.ts");
 
 const arg = (name, fallback) => {
   const i = process.argv.indexOf(name);
@@ -42,15 +43,7 @@ const median = (xs) => {
 const p95 = (xs) =>
   [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
 
-const effects = {
-  shouldNotify: () => false,
-  showDesktopNotification: () => {},
-  isAppFocused: () => true,
-  applyBadgeCount: () => {},
-  isAgentBlocked: () => false,
-  waitForBlocksLoaded: async () => true,
-  notifyRoomJoined: () => {},
-};
+const effects = quietDashboardEffects();
 
 const KINDS = ["channel", "task", "doc", "steps"];
 const engineRooms = Array.from({ length: ROOMS }, (_, i) => ({
