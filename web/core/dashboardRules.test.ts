@@ -4,6 +4,7 @@ import {
   groupRoomsByKind,
   lastMessageOfEntry,
   newerLastMessage,
+  normaliseAgents,
   readLastMessage,
   roomsSnapshotData,
   type RoomListEntry,
@@ -164,6 +165,28 @@ describe("building an entry from a fetch", () => {
   it("reads muted and membership strictly", () => {
     const built = buildRoomEntry({ id: "r", muted: "yes" }, undefined, ctx);
     expect([built.muted, built.is_member]).toEqual([false, true]);
+  });
+});
+
+describe("agents", () => {
+  const HASH = "c".repeat(64);
+  it.each([
+    [
+      "a photo without a time",
+      { hash: HASH, mime: "image/png" },
+      { hash: HASH, mime: "image/png", updated_at_ms: 0 },
+    ],
+    ["a photo of another type", { hash: HASH, mime: "image/gif", updated_at_ms: 3 }, null],
+    ["a malformed hash", { hash: "C".repeat(64), mime: "image/png", updated_at_ms: 3 }, null],
+    ["no photo", undefined, null],
+  ])("reads %s", (_what, avatar, expected) => {
+    const [agent] = normaliseAgents({ agents: [{ agent_id: "atlas", avatar }] }, 0);
+    expect(agent).toMatchObject({
+      agent_id: "atlas",
+      name: "atlas",
+      username: null,
+      avatar: expected,
+    });
   });
 });
 

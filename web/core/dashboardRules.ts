@@ -3,7 +3,8 @@
 // list; folding a batch of live entries into it; the room groups, the badge
 // total and last-message previews. Plain functions, no I/O.
 
-import { readAvatar, type Avatar, type Entry } from "./entry";
+import { readAvatar, type Avatar } from "./avatarRecords";
+import type { Entry } from "./entry";
 import { dmPeer, isDm, roomKindOf, type RoomGroup } from "./roomRecords";
 import { parseTime } from "../ui/time";
 

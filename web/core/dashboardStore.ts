@@ -9,6 +9,7 @@
 // and blocks services are passed in, so the store runs the same in the page,
 // in tests and in the ingest benchmark.
 
+import type { AgentUpdate } from "./avatarRecords";
 import type { EngineRequestOptions } from "./engineClient";
 import { readSnapshot, writeSnapshot } from "./encryptedCache";
 import type { Entry } from "./entry";
@@ -33,13 +34,7 @@ import {
   indexOfGlobalIndex,
   RoomMessageMemory,
 } from "./roomSync";
-import type {
-  AgentUpdate,
-  EntryEvent,
-  PresenceEvent,
-  StepsUpdate,
-  WorkUpdate,
-} from "./streamEvents";
+import type { EntryEvent, PresenceEvent, StepsUpdate, WorkUpdate } from "./streamEvents";
 import { clearTtlCaches, invalidateRoomDetails, invalidateRoomThreads } from "./ttlCache";
 import { clearScrollMemory } from "../ui/scrollMemory";
 import { parseTime } from "../ui/time";

@@ -14,11 +14,11 @@ import { EngineClient } from "./engineClient";
 import { pathSegment } from "./engineJson";
 import { logger } from "./logger";
 import { setAgentStatusLine } from "./agentStatus";
+import type { AgentUpdate } from "./avatarRecords";
 import {
   isStreamEventName,
   readStreamEvent,
   StreamLineReader,
-  type AgentUpdate,
   type EntryEvent,
   type MandateUpdate,
   type OffsetUpdate,

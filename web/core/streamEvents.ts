@@ -2,8 +2,8 @@
 // the one JSON object of a data line and answers the typed record, or null
 // when a required field fails its test (the event is then dropped).
 
-import type { Avatar, Entry } from "./entry";
-import { readAvatar } from "./entry";
+import { readAgentUpdate, type AgentUpdate } from "./avatarRecords";
+import type { Entry } from "./entry";
 import type { Step } from "../home/workRules";
 import { parseTime } from "../ui/time";
 
@@ -99,14 +99,6 @@ export interface WorkUpdate {
   /** Milliseconds, when the event carried a readable time. */
   last_activity_at?: number;
   kind: Record<string, unknown> | null;
-}
-
-export interface AgentUpdate {
-  space_id: string;
-  agent_id: string;
-  name?: string;
-  username?: string | null;
-  avatar?: Avatar | null;
 }
 
 /** One read event, tagged with its name. */
@@ -250,16 +242,6 @@ function readWork(d: Obj, ctx: ReadContext): WorkUpdate | null {
   return out;
 }
 
-function readAgentUpdate(d: Obj, ctx: ReadContext): AgentUpdate | null {
-  const space = isText(d.space_id) ? d.space_id : ctx.space;
-  if (!isText(d.agent_id) || !isText(space)) return null;
-  const out: AgentUpdate = { space_id: space, agent_id: d.agent_id };
-  if (isText(d.name)) out.name = d.name;
-  if (typeof d.username === "string" || d.username === null) out.username = d.username;
-  if ("avatar" in d) out.avatar = readAvatar(d.avatar);
-  return out;
-}
-
 const READERS: { [K in StreamEventName]: (d: Obj, ctx: ReadContext) => unknown } = {
   entry: readEntry,
   typing: readTyping,
@@ -271,7 +253,7 @@ const READERS: { [K in StreamEventName]: (d: Obj, ctx: ReadContext) => unknown }
   reaction_update: readReaction,
   steps_update: readSteps,
   work_update: readWork,
-  agent_update: readAgentUpdate,
+  agent_update: (d, ctx) => readAgentUpdate(d, ctx.space),
 };
 
 /** The event of a data line's parsed object, or null when it is dropped. */

@@ -9,7 +9,7 @@ import {
   subscribeAgentPhotos,
 } from "./agentPhotoStore";
 import { avatarInitials, nameGradient } from "./avatarLook";
-import type { Avatar } from "./avatarRecords";
+import type { Avatar } from "../core/avatarRecords";
 import { MascotAvatar, avatarBoxStyle } from "./MascotAvatar";
 import { cx } from "./styleClasses";
 

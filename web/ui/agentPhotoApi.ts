@@ -7,7 +7,7 @@ import { appFetch } from "../core/appFetch";
 import { engineRequest } from "../core/engineClient";
 import { pathSegment } from "../core/engineJson";
 import { seedAgentPhoto } from "./agentPhotoStore";
-import { readAvatar, type Avatar } from "./avatarRecords";
+import { readAvatar, type Avatar } from "../core/avatarRecords";
 
 export const PHOTO_UPLOAD_LIMIT = 1024 * 1024;
 export const PHOTO_TOO_LARGE = "That photo is too large. Use one under 1 MB.";

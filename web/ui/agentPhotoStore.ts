@@ -9,7 +9,7 @@ import { engineRequest } from "../core/engineClient";
 import { pathSegment } from "../core/engineJson";
 import { logger } from "../core/logger";
 import { bytesToBase64 } from "../core/nativeShell";
-import { isPhotoType, type Avatar } from "./avatarRecords";
+import { isPhotoType, type Avatar } from "../core/avatarRecords";
 
 export const PHOTO_RETRY_MS = 30_000;
 

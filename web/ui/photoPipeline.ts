@@ -10,7 +10,7 @@ import {
   PHOTO_UPLOAD_LIMIT,
   PHOTO_WRONG_TYPE,
 } from "./agentPhotoApi";
-import { PHOTO_MIME_TYPES } from "./avatarRecords";
+import { PHOTO_MIME_TYPES } from "../core/avatarRecords";
 
 export const PHOTO_TYPES = PHOTO_MIME_TYPES.join(",");
 export const PHOTO_SOURCE_LIMIT = 15 * 1024 * 1024;

@@ -18,7 +18,7 @@ import { bindEncryptedCache, readCacheRecord } from "../../../web/core/encrypted
 import { AgentAvatar } from "../../../web/ui/AgentAvatar";
 import { uploadAgentPhoto } from "../../../web/ui/agentPhotoApi";
 import { resetAgentPhotos } from "../../../web/ui/agentPhotoStore";
-import type { Avatar } from "../../../web/ui/avatarRecords";
+import type { Avatar } from "../../../web/core/avatarRecords";
 
 const api = {
   EngineClient,
