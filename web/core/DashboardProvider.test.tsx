@@ -1,9 +1,19 @@
 import { act, render, screen } from "@testing-library/react";
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { AgentUpdate } from "./avatarRecords";
 import type { EntryEvent } from "./streamEvents";
+import { indexedAvatarOf, photoUrlOf, seedAgentPhoto } from "../ui/agentPhotoStore";
+
+const OLD = { hash: "a".repeat(64), mime: "image/png", updated_at_ms: 1 };
+const NEW = { hash: "b".repeat(64), mime: "image/webp", updated_at_ms: 2 };
 
 const stream = vi.hoisted(() => ({
   entries: new Set<(event: EntryEvent) => void>(),
+  agentUpdates: new Set<(event: AgentUpdate) => void>(),
+}));
+const cache = vi.hoisted(() => ({
+  writeCacheRecord: vi.fn(async () => {}),
+  deleteCacheRecord: vi.fn(async () => {}),
 }));
 const blocks = vi.hoisted(() => ({
   loadBlocks: vi.fn(async () => {}),
@@ -29,13 +39,16 @@ vi.mock("./SSEManagerProvider", () => {
       subscribeToPresence: none,
       subscribeToStepsUpdates: none,
       subscribeToWorkUpdates: none,
-      subscribeToAgentUpdates: none,
+      subscribeToAgentUpdates: (cb: (event: AgentUpdate) => void) => {
+        stream.agentUpdates.add(cb);
+        return { unsubscribe: () => stream.agentUpdates.delete(cb) };
+      },
     }),
   };
 });
 vi.mock("./roomCalls", () => ({
   listRooms: async () => [{ id: "general", name: "General", last_activity_at: 1_750_000_000_000 }],
-  fetchAgents: async () => [{ agent_id: "bob", name: "Bob", username: "bobby" }],
+  fetchAgents: async () => [{ agent_id: "bob", name: "Bob", username: "bobby", avatar: OLD }],
   fetchSchedules: async () => [],
   fetchPresence: async () => [],
   listRoomThreads: async () => [],
@@ -55,6 +68,9 @@ vi.mock("./encryptedCache", () => ({
   readSnapshot: async () => null,
   writeSnapshot: () => {},
   cachedSpace: () => null,
+  readCacheRecord: async () => null,
+  writeCacheRecord: cache.writeCacheRecord,
+  deleteCacheRecord: cache.deleteCacheRecord,
 }));
 
 const {
@@ -79,6 +95,8 @@ function Rooms() {
     </p>
   );
 }
+
+afterEach(() => vi.unstubAllGlobals());
 
 describe("DashboardProvider", () => {
   it.each([
@@ -137,5 +155,42 @@ describe("DashboardProvider", () => {
     expect(badge.applyBadgeCount).toHaveBeenLastCalledWith(0);
     expect(blocks.resetBlocks).toHaveBeenCalled();
     expect(stream.entries.size).toBe(0);
+  });
+
+  it("follows agent updates of its space into the list and the photo store", async () => {
+    vi.stubGlobal(
+      "URL",
+      Object.assign(class extends URL {}, {
+        createObjectURL: () => "blob:old-photo",
+        revokeObjectURL: () => {},
+      }),
+    );
+    await seedAgentPhoto("north", OLD, new Blob([new Uint8Array([1])], { type: "image/png" }));
+    function Bob() {
+      const bob = useDashboardAgents().agents.find((a) => a.agent_id === "bob");
+      return <p>{`${bob?.name} ${bob?.avatar?.hash.slice(0, 1) ?? "none"}`}</p>;
+    }
+    const view = render(
+      <DashboardProvider user={null} org={null}>
+        <Bob />
+      </DashboardProvider>,
+    );
+    await screen.findByText("Bob a");
+    expect(indexedAvatarOf("bob")).toEqual(OLD);
+    expect(photoUrlOf(OLD.hash)).toBe("blob:old-photo");
+
+    const deliver = (update: AgentUpdate) =>
+      act(() => stream.agentUpdates.forEach((cb) => cb(update)));
+    deliver({ space_id: "harbor", agent_id: "bob", name: "Someone else", avatar: NEW });
+    expect(screen.getByText("Bob a")).toBeTruthy();
+
+    deliver({ space_id: "north", agent_id: "bob", name: "Robert", avatar: NEW });
+    await screen.findByText("Robert b");
+    expect(indexedAvatarOf("bob")).toEqual(NEW);
+    expect(photoUrlOf(OLD.hash)).toBeUndefined();
+    expect(cache.deleteCacheRecord).toHaveBeenCalledWith("north", `avatar:${OLD.hash}`);
+
+    view.unmount();
+    expect(stream.agentUpdates.size).toBe(0);
   });
 });

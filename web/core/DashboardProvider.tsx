@@ -1,7 +1,8 @@
 // The signed-in data store of one space, for the screens: one DashboardStore
 // per mount (the layout keys the provider by the space), wired to the space
-// stream, the window focus and the blocks store, and read through split
-// contexts so that a screen re-renders only for the slice it reads.
+// stream, the window focus, the blocks store and the avatar photo store, and
+// read through split contexts so that a screen re-renders only for the slice
+// it reads.
 
 import {
   createContext,
@@ -38,6 +39,7 @@ import { notifyRoomJoined } from "./roomJoined";
 import type { Org, User } from "./sessionKeys";
 import { useSSEManager } from "./SSEManagerProvider";
 import type { ConnectionState } from "./connectionStatus";
+import { forgetAgentPhoto, setAvatarIndex } from "../ui/agentPhotoStore";
 
 const PAGE_EFFECTS: DashboardEffects = {
   shouldNotify,
@@ -47,6 +49,8 @@ const PAGE_EFFECTS: DashboardEffects = {
   isAgentBlocked,
   waitForBlocksLoaded,
   notifyRoomJoined,
+  setAvatarIndex,
+  forgetAgentPhoto,
 };
 
 export type DashboardRooms = DashboardRoomsSlice;

@@ -43,14 +43,16 @@ interface Setup {
   effects: DashboardEffects & { focused: boolean };
   rooms: { list: EngineRoom[] };
   threads: { answer: unknown[] };
+  agents: { answer: unknown[] };
 }
 
 function setup(rooms: EngineRoom[]): Setup {
   const state = { list: rooms };
+  const agents = { answer: [{ agent_id: "bob", name: "Bob" }] as unknown[] };
   const threads = { answer: [] as unknown[] };
   const calls: DashboardCalls = {
     listRooms: vi.fn(async () => state.list),
-    fetchAgents: vi.fn(async () => [{ agent_id: "bob", name: "Bob" }]),
+    fetchAgents: vi.fn(async () => agents.answer),
     fetchSchedules: vi.fn(async () => []),
     fetchPresence: vi.fn(async () => ["bob"]),
     listRoomThreads: vi.fn(async () => threads.answer),
@@ -66,9 +68,11 @@ function setup(rooms: EngineRoom[]): Setup {
     isAgentBlocked: () => false,
     waitForBlocksLoaded: async () => true,
     notifyRoomJoined: vi.fn(),
+    setAvatarIndex: vi.fn(),
+    forgetAgentPhoto: vi.fn(),
   };
   const store = new DashboardStore({ space: "s", me: "me", signedIn: true, effects, calls });
-  return { store, calls, effects, rooms: state, threads };
+  return { store, calls, effects, rooms: state, threads, agents };
 }
 
 async function started(rooms: EngineRoom[]): Promise<Setup> {
@@ -273,6 +277,74 @@ describe("room refreshes and reconnects", () => {
     await vi.advanceTimersByTimeAsync(500);
     expect(s.calls.listRooms).toHaveBeenCalledTimes(before + 1);
     expect(s.calls.fetchPresence).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe("agents and their photos", () => {
+  const photo = (c: string) => ({ hash: c.repeat(64), mime: "image/png", updated_at_ms: 1 });
+  const OLD = photo("a");
+  const NEW = photo("b");
+
+  async function withAgents(answer: unknown[]): Promise<Setup> {
+    const s = setup([engineRoom("general")]);
+    s.agents.answer = answer;
+    s.store.start();
+    await vi.waitFor(() => expect(s.store.getAgents().agents).toHaveLength(answer.length));
+    vi.mocked(s.effects.setAvatarIndex).mockClear();
+    return s;
+  }
+  const agent = (s: Setup, id: string) => s.store.getAgents().agents.find((a) => a.agent_id === id);
+
+  it("takes a new photo from the stream, re-indexes, and drops the old photo no one uses", async () => {
+    const s = await withAgents([{ agent_id: "atlas", name: "Atlas", avatar: OLD }]);
+    s.store.patchAgentLocal({ space_id: "s", agent_id: "atlas", avatar: NEW });
+    expect(agent(s, "atlas")?.avatar).toEqual(NEW);
+    expect(s.effects.setAvatarIndex).toHaveBeenCalledWith(s.store.getAgents().agents);
+    expect(s.effects.forgetAgentPhoto).toHaveBeenCalledExactlyOnceWith("s", OLD.hash);
+
+    // A removed photo falls back to the drawn avatar; the new one goes as well.
+    s.store.patchAgentLocal({ space_id: "s", agent_id: "atlas", avatar: null });
+    expect(agent(s, "atlas")?.avatar).toBeNull();
+    expect(s.effects.forgetAgentPhoto).toHaveBeenLastCalledWith("s", NEW.hash);
+  });
+
+  it("keeps a photo that another agent still shows", async () => {
+    const s = await withAgents([
+      { agent_id: "atlas", name: "Atlas", avatar: OLD },
+      { agent_id: "nova", name: "Nova", avatar: OLD },
+    ]);
+    s.store.patchAgentLocal({ space_id: "s", agent_id: "atlas", avatar: NEW });
+    expect(agent(s, "atlas")?.avatar).toEqual(NEW);
+    expect(s.effects.setAvatarIndex).toHaveBeenCalledOnce();
+    expect(s.effects.forgetAgentPhoto).not.toHaveBeenCalled();
+  });
+
+  it("renames from the stream, and changes nothing for another space or an unchanged agent", async () => {
+    const s = await withAgents([{ agent_id: "atlas", name: "Atlas", username: "atlas" }]);
+    const before = s.store.getAgents().agents;
+    s.store.patchAgentLocal({ space_id: "other", agent_id: "atlas", name: "Elsewhere" });
+    s.store.patchAgentLocal({ space_id: "s", agent_id: "atlas", name: "Atlas", username: "atlas" });
+    s.store.patchAgentLocal({ space_id: "s", agent_id: "ghost", name: "Ghost" });
+    expect(s.store.getAgents().agents).toBe(before);
+    expect(s.effects.setAvatarIndex).not.toHaveBeenCalled();
+
+    s.store.patchAgentLocal({ space_id: "s", agent_id: "atlas", name: "Atlas II", username: null });
+    expect(agent(s, "atlas")).toMatchObject({ name: "Atlas II", username: null });
+    expect(s.store.getMentionDirectory().byId.get("atlas")).toBe("atlas");
+  });
+
+  it("drops the photos of a list refresh's changed and departed agents", async () => {
+    const s = await withAgents([
+      { agent_id: "atlas", name: "Atlas", avatar: OLD },
+      { agent_id: "nova", name: "Nova", avatar: photo("c") },
+    ]);
+    s.agents.answer = [{ agent_id: "atlas", name: "Atlas", avatar: NEW }];
+    await s.store.refreshAgents();
+    expect(s.effects.setAvatarIndex).toHaveBeenCalledWith(s.store.getAgents().agents);
+    expect(vi.mocked(s.effects.forgetAgentPhoto).mock.calls).toEqual([
+      ["s", OLD.hash],
+      ["s", "c".repeat(64)],
+    ]);
   });
 });
 

@@ -5,11 +5,11 @@
 // reconnects and list fetches racing live entries.
 //
 // No React here: the provider (DashboardProvider.tsx) owns one store per
-// space and hands its slices to the screens. The notification, badge, focus
-// and blocks services are passed in, so the store runs the same in the page,
-// in tests and in the ingest benchmark.
+// space and hands its slices to the screens. The notification, badge, focus,
+// blocks and avatar photo services are passed in, so the store runs the same
+// in the page, in tests and in the ingest benchmark.
 
-import type { AgentUpdate } from "./avatarRecords";
+import { applyAgentUpdate, droppedAvatarHashes, type AgentUpdate } from "./avatarRecords";
 import type { EngineRequestOptions } from "./engineClient";
 import { readSnapshot, writeSnapshot } from "./encryptedCache";
 import type { Entry } from "./entry";
@@ -66,7 +66,7 @@ const MISSING_ROOM_DELAY_MS = 1000;
 const MEMBERSHIP_QUESTIONS = 4;
 const BLOCKS_WAIT_MS = 5000;
 
-/** The services of the notification, badge, focus and blocks stores that the dashboard uses. */
+/** The services of the notification, badge, focus, blocks and photo stores that the dashboard uses. */
 export interface DashboardEffects {
   shouldNotify(facts: NotifyFacts): boolean;
   showDesktopNotification(request: MentionNotification): void;
@@ -75,6 +75,10 @@ export interface DashboardEffects {
   isAgentBlocked(agentId: string): boolean;
   waitForBlocksLoaded(timeoutMs: number): Promise<boolean>;
   notifyRoomJoined(room: string): void;
+  /** The agent list changed: the avatars shown for agent ids follow it. */
+  setAvatarIndex(agents: readonly Agent[]): void;
+  /** No agent of the space uses this photo any more: memory and cache let it go. */
+  forgetAgentPhoto(space: string, hash: string): void;
 }
 
 /** The engine calls the store makes (the real ones unless a test passes its own). */
@@ -252,11 +256,21 @@ export class DashboardStore {
   }
 
   private setAgentsSlice(fields: Partial<DashboardAgentsSlice>): void {
+    const previous = this.agentsSlice.agents;
     const next = { ...this.agentsSlice, ...fields };
-    if (fields.agents && fields.agents !== this.agentsSlice.agents)
-      this.directory = mentionDirectoryOf(fields.agents);
+    const agentsChanged = fields.agents !== undefined && fields.agents !== previous;
+    if (agentsChanged) this.directory = mentionDirectoryOf(next.agents);
     this.agentsSlice = next;
+    if (agentsChanged) this.followAvatars(previous, next.agents);
     this.emit();
+  }
+
+  /** The photo index follows the agents; photos none of them uses any more are dropped. */
+  private followAvatars(previous: readonly Agent[], agents: readonly Agent[]): void {
+    this.effects.setAvatarIndex(agents);
+    if (this.space === null) return;
+    for (const hash of droppedAvatarHashes(previous, agents))
+      this.effects.forgetAgentPhoto(this.space, hash);
   }
 
   private updateBadge(): void {
@@ -731,28 +745,12 @@ export class DashboardStore {
     );
   };
 
-  /** An agent's new name, handle or photo. */
+  /** An agent's new name, handle or photo (from the stream, or a screen that just saved one). */
   patchAgentLocal = (update: AgentUpdate): void => {
     if (update.space_id !== this.space) return;
     const agents = this.agentsSlice.agents;
-    const at = agents.findIndex((agent) => agent.agent_id === update.agent_id);
-    if (at === -1) return;
-    const agent = agents[at]!;
-    const next: Agent = {
-      ...agent,
-      name: update.name ?? agent.name,
-      username: "username" in update ? (update.username ?? null) : agent.username,
-      avatar: "avatar" in update ? (update.avatar ?? null) : agent.avatar,
-    };
-    if (
-      next.name === agent.name &&
-      next.username === agent.username &&
-      next.avatar?.hash === agent.avatar?.hash
-    )
-      return;
-    const list = [...agents];
-    list[at] = next;
-    this.setAgentsSlice({ agents: list });
+    const next = applyAgentUpdate(agents, update);
+    if (next !== agents) this.setAgentsSlice({ agents: next.slice() });
   };
 
   onPresence = (event: PresenceEvent): void => {

@@ -1,5 +1,5 @@
 // Dashboard store services that do nothing, for tests and the ingest
-// benchmark: no notifications, focused, nobody blocked.
+// benchmark: no notifications, focused, nobody blocked, no photos.
 
 import type { DashboardEffects } from "../dashboardStore";
 
@@ -12,6 +12,8 @@ export function quietDashboardEffects(overrides: Partial<DashboardEffects> = {})
     isAgentBlocked: () => false,
     waitForBlocksLoaded: async () => true,
     notifyRoomJoined: () => {},
+    setAvatarIndex: () => {},
+    forgetAgentPhoto: () => {},
     ...overrides,
   };
 }
