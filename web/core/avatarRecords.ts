@@ -3,13 +3,7 @@
 // the events with these, the dashboard store applies them, and the photo
 // store and the avatar editor share the accepted image types.
 
-type Obj = Record<string, unknown>;
-
-const isObject = (value: unknown): value is Obj =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
-const isText = (value: unknown): value is string => typeof value === "string" && value !== "";
-const isNumber = (value: unknown): value is number =>
-  typeof value === "number" && Number.isFinite(value);
+import { isNumber, isObject, isText } from "./jsonValues";
 
 export const PHOTO_MIME_TYPES = ["image/png", "image/jpeg", "image/webp"] as const;
 

@@ -5,7 +5,8 @@
 
 import { readAvatar, type Avatar } from "./avatarRecords";
 import type { Entry } from "./entry";
-import { dmPeer, isDm, roomKindOf, type RoomGroup } from "./roomRecords";
+import { isObject, type JsonObject } from "./jsonValues";
+import { dmPeer, isDm, ROOM_GROUPS, roomKindOf, type RoomGroup } from "./roomRecords";
 import { parseTime } from "../ui/time";
 
 export interface LastMessage {
@@ -58,9 +59,6 @@ export interface Schedule {
   last_run_ms?: number;
 }
 
-type Rec = Record<string, unknown>;
-const isRecord = (value: unknown): value is Rec =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
 const text = (value: unknown): string => (typeof value === "string" ? value : "");
 const count = (value: unknown): number =>
   typeof value === "number" && Number.isFinite(value) && value > 0 ? value : 0;
@@ -70,9 +68,9 @@ const count = (value: unknown): number =>
 
 const LAST_MESSAGE_LIMIT = 140;
 
-function partsOf(entry: Pick<Entry, "payload">): Rec[] {
+function partsOf(entry: Pick<Entry, "payload">): JsonObject[] {
   const parts = entry.payload?.parts;
-  return Array.isArray(parts) ? parts.filter(isRecord) : [];
+  return Array.isArray(parts) ? parts.filter(isObject) : [];
 }
 
 const isSystem = (entry: Pick<Entry, "payload" | "sender">): boolean =>
@@ -105,7 +103,7 @@ export function lastMessageOfEntry(entry: Entry): LastMessage | undefined {
 
 /** The engine's `last_message`, when it has a number index and text fields. */
 export function readLastMessage(value: unknown): LastMessage | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isObject(value)) return undefined;
   const { index, from, text: body, at } = value;
   if (typeof index !== "number" || typeof from !== "string" || typeof body !== "string")
     return undefined;
@@ -126,7 +124,7 @@ export function newerLastMessage(
 // Engine records
 
 /** An engine room the list can hold (archived rooms and records without an id are left out). */
-export interface EngineRoom extends Rec {
+export interface EngineRoom extends JsonObject {
   id: string;
 }
 
@@ -134,7 +132,7 @@ export function readEngineRooms(list: unknown): EngineRoom[] {
   if (!Array.isArray(list)) return [];
   return list.filter(
     (room): room is EngineRoom =>
-      isRecord(room) && typeof room.id === "string" && room.id !== "" && room.status !== "archived",
+      isObject(room) && typeof room.id === "string" && room.id !== "" && room.status !== "archived",
   );
 }
 
@@ -144,8 +142,8 @@ const STEP_DESCRIPTION_LIMIT = 200;
 export function roomsSnapshotData(rooms: readonly EngineRoom[]): EngineRoom[] {
   return rooms.map((room) => {
     const kind = room.kind;
-    if (!isRecord(kind) || kind.type !== "steps" || !Array.isArray(kind.steps)) return room;
-    const steps = kind.steps.filter(isRecord).map((step) => ({
+    if (!isObject(kind) || kind.type !== "steps" || !Array.isArray(kind.steps)) return room;
+    const steps = kind.steps.filter(isObject).map((step) => ({
       id: step.id,
       assignees: step.assignees,
       status: step.status,
@@ -162,10 +160,10 @@ const orNull = (value: unknown): string | null =>
 export function normaliseAgents(answer: unknown, now: number = Date.now()): Agent[] {
   const list = Array.isArray(answer)
     ? answer
-    : isRecord(answer) && Array.isArray(answer.agents)
+    : isObject(answer) && Array.isArray(answer.agents)
       ? answer.agents
       : [];
-  return list.filter(isRecord).flatMap((raw) => {
+  return list.filter(isObject).flatMap((raw) => {
     if (typeof raw.agent_id !== "string" || raw.agent_id === "") return [];
     return [
       {
@@ -186,7 +184,7 @@ export function normaliseAgents(answer: unknown, now: number = Date.now()): Agen
 
 export function readSchedules(list: unknown): Schedule[] {
   if (!Array.isArray(list)) return [];
-  return list.filter(isRecord).flatMap((raw) => {
+  return list.filter(isObject).flatMap((raw) => {
     if (typeof raw.room_id !== "string") return [];
     const schedule: Schedule = {
       room_id: raw.room_id,
@@ -251,7 +249,7 @@ export function buildRoomEntry(
   const entry: RoomListEntry = {
     room_id: room.id,
     name: text(room.name),
-    kind: isRecord(room.kind) ? room.kind : null,
+    kind: isObject(room.kind) ? room.kind : null,
     muted: room.muted === true,
     is_member: room.is_member !== false,
     unread_count: unread,
@@ -417,17 +415,6 @@ export function applyLiveBatch(
 // Groups and badge
 
 export type RoomsByKind = Record<RoomGroup, RoomListEntry[]>;
-
-export const ROOM_GROUPS: readonly RoomGroup[] = [
-  "dm",
-  "task",
-  "skill",
-  "skill_set",
-  "doc",
-  "log",
-  "steps",
-  "group",
-];
 
 const sameItems = (a: readonly RoomListEntry[], b: readonly RoomListEntry[]): boolean =>
   a.length === b.length && a.every((item, i) => item === b[i]);

@@ -1,6 +1,8 @@
 // Plain functions over rooms and room list entries that every screen uses:
 // kinds, paths, roles, previews, and the badge of one room.
 
+import { isObject } from "./jsonValues";
+
 /** What these functions read of a room (an engine `Room` or a room list entry). */
 export interface RoomLike {
   room_id?: string;
@@ -9,21 +11,27 @@ export interface RoomLike {
   kind?: Record<string, unknown> | null;
 }
 
-export type RoomGroup = "dm" | "task" | "skill" | "skill_set" | "doc" | "log" | "steps" | "group";
-
-const KIND_GROUPS: ReadonlySet<string> = new Set([
+/** The groups of the room list, in the order screens show them. */
+export const ROOM_GROUPS = [
+  "dm",
   "task",
   "skill",
   "skill_set",
   "doc",
   "log",
   "steps",
-]);
+  "group",
+] as const;
+
+export type RoomGroup = (typeof ROOM_GROUPS)[number];
+
+/** The groups a room's kind type names directly; DMs go by their id, the rest are "group". */
+const KIND_GROUPS: ReadonlySet<string> = new Set(
+  ROOM_GROUPS.filter((group) => group !== "dm" && group !== "group"),
+);
 
 const idOf = (room: RoomLike): string => room.room_id ?? room.id ?? "";
 const typeOf = (room: RoomLike): unknown => room.kind?.type;
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
 
 export const isDm = (room: string): boolean => room.startsWith("dm.");
 

@@ -11,7 +11,9 @@ import { PENDING_INDEX_FLOOR, ROOM_ENTRY_LIMIT } from "./cacheRules";
 import { cachedSpace, dropCachedRoom, purgeSenderFromCache } from "./encryptedCache";
 import type { EngineRequestOptions } from "./engineClient";
 import type { Entry, EntryPayload } from "./entry";
+import { isNumber } from "./jsonValues";
 import { listMessages, type MessagePage } from "./roomMessages";
+import type { ReactionUpdate } from "./streamEvents";
 
 // ---------------------------------------------------------------------------
 // List functions
@@ -316,9 +318,6 @@ function pageEntries(page: MessagePage): Entry[] {
   );
 }
 
-const isNumber = (value: unknown): value is number =>
-  typeof value === "number" && Number.isFinite(value);
-
 /**
  * Fills what a cached room (known complete up to `to`) missed, or tells the
  * caller to load it from scratch when the gap cannot be closed exactly.
@@ -407,13 +406,8 @@ export interface ReactionItem {
   reacted: boolean;
 }
 
-/** What a reaction event carries (the stream's reaction update). */
-export interface ReactionEvent {
-  emoji: string;
-  agent_id: string;
-  action: "add" | "remove";
-  count: number;
-}
+/** What a reaction event carries (the stream's reaction update, less its place). */
+export type ReactionEvent = Omit<ReactionUpdate, "room_id" | "index">;
 
 export function canReact(entry: Pick<Entry, "sender" | "payload" | "global_index">): boolean {
   return (

@@ -4,6 +4,7 @@
 
 import { readAgentUpdate, type AgentUpdate } from "./avatarRecords";
 import type { Entry } from "./entry";
+import { isNumber, isObject, isText, type JsonObject as Obj } from "./jsonValues";
 import type { Step } from "../home/workRules";
 import { parseTime } from "../ui/time";
 
@@ -120,14 +121,6 @@ export interface ReadContext {
   space: string | null;
   now: number;
 }
-
-type Obj = Record<string, unknown>;
-
-const isObject = (value: unknown): value is Obj =>
-  !!value && typeof value === "object" && !Array.isArray(value);
-const isText = (value: unknown): value is string => typeof value === "string" && value !== "";
-const isNumber = (value: unknown): value is number =>
-  typeof value === "number" && Number.isFinite(value);
 
 export function isStreamEventName(name: string): name is StreamEventName {
   return (STREAM_EVENTS as readonly string[]).includes(name);
