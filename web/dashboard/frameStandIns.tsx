@@ -1,0 +1,124 @@
+// Pieces of the frame that other areas provide, kept here until they land:
+// the tab binding and strip, tab-aware navigation, the member's avatar, the
+// account menu with its two dialogs, and the banners. Each stand-in keeps
+// the name and the props of the piece it waits for, so swapping it for the
+// real one is an import change.
+
+import { useNavigate } from "react-router";
+import { Dialog } from "../ui/Dialog";
+import { Icon } from "../ui/Icon";
+import { InitialsBadge } from "../ui/InitialsBadge";
+
+export interface Avatar {
+  hash: string;
+  mime: string;
+  updated_at_ms: number;
+}
+
+// In-app tabs.
+
+/** Connects the tab store to the member, the router and the keyboard. */
+export function useTabsBinding(): void {}
+
+/** The strip of open tabs above the page column. */
+export function TabStrip() {
+  return null;
+}
+
+/** Whether a back step stays inside the app (the router's history index is above 0). */
+export function canGoBack(): boolean {
+  const state = globalThis.history?.state as { idx?: unknown } | null | undefined;
+  return typeof state?.idx === "number" && state.idx > 0;
+}
+
+/** The navigate function every screen uses. */
+export const useAppNavigate = useNavigate;
+
+// Avatars.
+
+export interface AgentAvatarProps {
+  agentId: string;
+  name: string;
+  size: number;
+  online?: boolean;
+}
+
+/** The member's picture: initials for now, with the online dot. */
+export function AgentAvatar({ agentId, name, size, online = false }: AgentAvatarProps) {
+  return (
+    <span className="relative inline-flex shrink-0" data-avatar={agentId}>
+      <InitialsBadge name={name} seed={agentId} size={size} />
+      {online && (
+        <span
+          data-online=""
+          className="absolute -right-px -bottom-px size-[7px] rounded-full bg-good ring-2 ring-(--sidebar)"
+        />
+      )}
+    </span>
+  );
+}
+
+// The account menu at the sidebar's foot and the dialogs it opens.
+
+export interface AccountMenuSlotProps {
+  displayName: string;
+  email: string;
+  appVersion?: string;
+  onEditName?: () => void;
+}
+
+export function AccountMenuSlot({
+  displayName,
+  email,
+  appVersion,
+  onEditName,
+}: AccountMenuSlotProps) {
+  return (
+    <div data-slot="account-menu" className="flex min-w-0 items-center gap-2 px-3 py-2 text-xs">
+      <span className="flex min-w-0 flex-1 flex-col">
+        <span className="truncate font-semibold text-ink">{displayName}</span>
+        <span className="truncate text-(--text-tertiary)">
+          {email}
+          {appVersion ? ` · v${appVersion}` : ""}
+        </span>
+      </span>
+      {onEditName && (
+        <button
+          type="button"
+          aria-label="Edit profile"
+          onClick={onEditName}
+          className="text-(--text-tertiary)"
+        >
+          <Icon name="edit" size={14} />
+        </button>
+      )}
+    </div>
+  );
+}
+
+export function NewDmDialog({ onClose }: { onClose: () => void }) {
+  return (
+    <Dialog
+      title="New direct message"
+      onClose={onClose}
+      onBackdropClick={onClose}
+      variant="surface"
+    >
+      <div data-slot="new-dm" />
+    </Dialog>
+  );
+}
+
+export function EditProfileDialog({ onClose }: { name: string; onClose: () => void }) {
+  return (
+    <Dialog title="Edit profile" onClose={onClose}>
+      <div data-slot="edit-profile" />
+    </Dialog>
+  );
+}
+
+// Banners above the page.
+
+export function BannersSlot() {
+  return <div data-slot="banners" />;
+}
