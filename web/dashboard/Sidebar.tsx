@@ -72,17 +72,9 @@ export interface SidebarProps {
   footer: ReactNode;
 }
 
-function isMac(): boolean {
-  return (
-    typeof navigator !== "undefined" &&
-    /Mac|iPhone|iPad/.test(navigator.platform || navigator.userAgent)
-  );
-}
-
 export function Sidebar(props: SidebarProps) {
   const { config, placement, hidden } = props;
   const hideLabel = hidden ? "Keep sidebar open" : "Hide sidebar";
-  const shortcut = `${isMac() ? "⌘" : "Ctrl+"}\\`;
   return (
     <nav aria-label="Sidebar" className="flex h-full min-h-0 flex-col bg-(--sidebar) text-ink">
       <div className="titlebar-spacer" data-window-drag="" />
@@ -107,7 +99,7 @@ export function Sidebar(props: SidebarProps) {
           <button
             type="button"
             aria-label={hideLabel}
-            title={`${hideLabel} (${shortcut})`}
+            title={`${hideLabel} (⌘\\)`}
             className={ICON_BUTTON_CLASS}
             onClick={props.onToggleHidden}
           >
@@ -250,10 +242,11 @@ interface SectionProps {
   total: number;
   showAllTo: string;
   tour?: string;
+  active?: boolean;
   children: ReactNode;
 }
 
-function Section({ id, title, total, showAllTo, tour, children }: SectionProps) {
+function Section({ id, title, total, showAllTo, tour, active, children }: SectionProps) {
   const [open, setOpen] = useState(() => readSectionOpen(id));
   const toggle = () => {
     const next = !open;
@@ -262,7 +255,7 @@ function Section({ id, title, total, showAllTo, tour, children }: SectionProps) 
   };
   return (
     <section data-section={id} data-tour={tour} className="mt-3">
-      <SectionHeader title={title} total={total} open={open} onToggle={toggle} />
+      <SectionHeader title={title} total={total} open={open} onToggle={toggle} active={active} />
       {open && (
         <div className="mt-0.5 flex flex-col gap-px">
           {children}
@@ -476,7 +469,13 @@ function DirectMessages({
 function Works({ roomsByKind, active, openRoomId }: SidebarProps) {
   const works = visibleWorks(roomsByKind.steps ?? []);
   return (
-    <Section id="works" title="Works" total={works.length} showAllTo="/dashboard/works">
+    <Section
+      id="works"
+      title="Works"
+      total={works.length}
+      showAllTo="/dashboard/works"
+      active={active === "works"}
+    >
       {works.length === 0 ? (
         <Link
           to="/dashboard/works"
