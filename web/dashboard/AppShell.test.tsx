@@ -11,7 +11,7 @@ import type {
   RoomListEntry,
 } from "./dashboardStoreAdapter";
 import { AppShell, type AppShellProps } from "./AppShell";
-import { resetOrgRoleCache } from "./useOrgRole";
+import { resetOrgRoleCache } from "./orgRoleStandIn";
 
 const store = vi.hoisted(() => ({
   rooms: { rooms: [], roomsByKind: {} } as DashboardRooms,

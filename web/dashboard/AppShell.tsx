@@ -42,7 +42,7 @@ import { PhoneTabBar } from "./PhoneTabBar";
 import { Sidebar, type SidebarProps } from "./Sidebar";
 import { readSidebarHidden, writeSidebarHidden } from "./sidebarPrefs";
 import { useWideLayout, usePhoneWidth } from "./useLayoutWidth";
-import { canManageSpace, useOrgRole } from "./useOrgRole";
+import { canManageSpace, useOrgRole } from "./orgRoleStandIn";
 
 /** How long a peeking sidebar stays after the pointer leaves it. */
 const PEEK_HIDE_MS = 300;

@@ -15,7 +15,7 @@ import { isTelemetryEnabled, setTelemetryEnabled } from "../ui/telemetry";
 import { useToast } from "../ui/ToastProvider";
 import { useAppNavigate } from "./frameStandIns";
 import { MENU_PANEL_CLASS, useDismissOnOutside } from "./useDismissOnOutside";
-import { isOwner, useOrgRole } from "./useOrgRole";
+import { isOwner, useOrgRole } from "./orgRoleStandIn";
 
 const ROLE_LABELS: Readonly<Record<string, string>> = {
   owner: "Owner",

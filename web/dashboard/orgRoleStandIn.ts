@@ -1,4 +1,5 @@
 // The member's role in the current organisation, and what each role may do.
+// Stands in for the space administration's own role hook until it lands.
 
 import { useEffect, useState } from "react";
 import { appFetch } from "../core/appFetch";
