@@ -44,6 +44,7 @@ import {
 } from "./sessionKeys";
 import { clearTtlCaches } from "./ttlCache";
 import { clearUploadUrlCaches } from "./uploads";
+import { resetAgentPhotos } from "../ui/agentPhotoStore";
 import { clearScrollMemory } from "../ui/scrollMemory";
 import { useToast } from "../ui/ToastProvider";
 
@@ -220,6 +221,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     };
 
     const login = (input: LoginInput) => {
+      resetAgentPhotos({ keepIndex: true });
       EngineClient.setSession({
         token: input.token,
         refreshToken: input.refreshToken ?? null,
@@ -292,6 +294,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       clearScrollMemory();
       clearComposerState();
       clearUploadUrlCaches();
+      resetAgentPhotos();
       if (local) {
         removeSessionKeys();
         try {
