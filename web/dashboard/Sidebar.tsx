@@ -7,6 +7,7 @@ import { Link } from "react-router";
 import type { Org } from "../core/sessionKeys";
 import { visibleWorks, workProgress, isWorkComplete, type WorkKind } from "../home/workRules";
 import { WorkStatusIcon } from "../home/WorkStatusIcon";
+import { AgentAvatar } from "../ui/AgentAvatar";
 import { Icon, type IconName } from "../ui/Icon";
 import { cx, ICON_BUTTON_CLASS } from "../ui/styleClasses";
 import { UnreadPill } from "../ui/UnreadPill";
@@ -18,7 +19,6 @@ import {
   type Agent,
   type RoomListEntry,
 } from "./dashboardStoreAdapter";
-import { AgentAvatar } from "./frameStandIns";
 import { navIcon } from "./navIcons";
 import {
   AGENTS_PATH,
@@ -304,6 +304,27 @@ function SectionHeader({
   );
 }
 
+/** A peer's 18 px avatar with a green dot while they are online. */
+function PresenceAvatar({ agent, online }: { agent: Agent; online: boolean }) {
+  return (
+    <span className="relative inline-flex shrink-0">
+      <AgentAvatar
+        name={agent.name || agent.agent_id}
+        agentId={agent.agent_id}
+        agentType={agent.agent_type}
+        avatar={agent.avatar}
+        size={18}
+      />
+      {online && (
+        <span
+          data-online=""
+          className="absolute -right-px -bottom-px size-[7px] rounded-full bg-good ring-2 ring-(--sidebar)"
+        />
+      )}
+    </span>
+  );
+}
+
 function roomLink(roomId: string): string {
   return `/dashboard/rooms/${encodeURIComponent(roomId)}`;
 }
@@ -448,14 +469,7 @@ function DirectMessages({
               key={room.room_id}
               to={roomLink(room.room_id)}
               label={peer.name || peer.agent_id}
-              icon={
-                <AgentAvatar
-                  agentId={peer.agent_id}
-                  name={peer.name || peer.agent_id}
-                  size={18}
-                  online={online.has(peer.agent_id)}
-                />
-              }
+              icon={<PresenceAvatar agent={peer} online={online.has(peer.agent_id)} />}
               active={room.room_id === openRoomId}
               count={rowCount(room, openRoomId, true)}
               muted={room.muted}

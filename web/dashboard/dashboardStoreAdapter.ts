@@ -6,7 +6,7 @@
 // Until the store module lands this file holds its record functions and
 // empty hooks; the hooks then become re-exports of the store's own.
 
-import type { Avatar } from "./frameStandIns";
+import type { Avatar } from "../ui/avatarRecords";
 
 export interface LastMessage {
   index: number;

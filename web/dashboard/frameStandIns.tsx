@@ -1,19 +1,12 @@
 // Pieces of the frame that other areas provide, kept here until they land:
-// the tab binding and strip, tab-aware navigation, the member's avatar, the
-// account menu with its two dialogs, and the banners. Each stand-in keeps
-// the name and the props of the piece it waits for, so swapping it for the
-// real one is an import change.
+// the tab binding and strip, tab-aware navigation, the account menu with
+// its two dialogs, and the banners. Each stand-in keeps the name and the
+// props of the piece it waits for, so swapping it for the real one is an
+// import change.
 
 import { useNavigate } from "react-router";
 import { Dialog } from "../ui/Dialog";
 import { Icon } from "../ui/Icon";
-import { InitialsBadge } from "../ui/InitialsBadge";
-
-export interface Avatar {
-  hash: string;
-  mime: string;
-  updated_at_ms: number;
-}
 
 // In-app tabs.
 
@@ -33,30 +26,6 @@ export function canGoBack(): boolean {
 
 /** The navigate function every screen uses. */
 export const useAppNavigate = useNavigate;
-
-// Avatars.
-
-export interface AgentAvatarProps {
-  agentId: string;
-  name: string;
-  size: number;
-  online?: boolean;
-}
-
-/** The member's picture: initials for now, with the online dot. */
-export function AgentAvatar({ agentId, name, size, online = false }: AgentAvatarProps) {
-  return (
-    <span className="relative inline-flex shrink-0" data-avatar={agentId}>
-      <InitialsBadge name={name} seed={agentId} size={size} />
-      {online && (
-        <span
-          data-online=""
-          className="absolute -right-px -bottom-px size-[7px] rounded-full bg-good ring-2 ring-(--sidebar)"
-        />
-      )}
-    </span>
-  );
-}
 
 // The account menu at the sidebar's foot and the dialogs it opens.
 
