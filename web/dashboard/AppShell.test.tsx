@@ -30,6 +30,10 @@ vi.mock("./dashboardStoreAdapter", async (importOriginal) => ({
   useDashboardAgents: () => store.agents,
 }));
 
+// The tab strip has its own tests; here it would only need layout the test
+// document does not have.
+vi.mock("./TabStrip", () => ({ TabStrip: () => null }));
+
 function room(id: string, fields: Partial<RoomListEntry> = {}): RoomListEntry {
   return {
     room_id: id,

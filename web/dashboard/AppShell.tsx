@@ -15,16 +15,7 @@ import { MobileHeader } from "../ui/MobileHeader";
 import { NavigationDrawerContext } from "../ui/NavigationDrawerContext";
 import { cx } from "../ui/styleClasses";
 import { useDashboardAgents, useDashboardRooms } from "./dashboardStoreAdapter";
-import {
-  AccountMenuSlot,
-  BannersSlot,
-  canGoBack,
-  EditProfileDialog,
-  NewDmDialog,
-  TabStrip,
-  useAppNavigate,
-  useTabsBinding,
-} from "./frameStandIns";
+import { AccountMenuSlot, BannersSlot, EditProfileDialog, NewDmDialog } from "./frameStandIns";
 import {
   AGENTS_PATH,
   businessBadges,
@@ -39,6 +30,9 @@ import {
 } from "./navRules";
 import type { NewMenuProps } from "./NewMenu";
 import { PhoneTabBar } from "./PhoneTabBar";
+import { TabStrip } from "./TabStrip";
+import { canGoBack, useAppNavigate } from "./useAppNavigate";
+import { useTabsBinding } from "./useTabsBinding";
 import { Sidebar, type SidebarProps } from "./Sidebar";
 import { readSidebarHidden, writeSidebarHidden } from "./sidebarPrefs";
 import { useWideLayout, usePhoneWidth } from "./useLayoutWidth";

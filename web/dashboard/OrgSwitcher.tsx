@@ -13,7 +13,7 @@ import { InitialsBadge } from "../ui/InitialsBadge";
 import { cx, FIELD_LABEL_CLASS, INPUT_CLASS } from "../ui/styleClasses";
 import { isTelemetryEnabled, setTelemetryEnabled } from "../ui/telemetry";
 import { useToast } from "../ui/ToastProvider";
-import { useAppNavigate } from "./frameStandIns";
+import { useAppNavigate } from "./useAppNavigate";
 import { MENU_PANEL_CLASS, useDismissOnOutside } from "./useDismissOnOutside";
 import { isOwner, useOrgRole } from "./orgRoleStandIn";
 

@@ -1,5 +1,5 @@
 import { cx } from "../ui/styleClasses";
-import { useAppNavigate } from "./frameStandIns";
+import { useAppNavigate } from "./useAppNavigate";
 import { navIcon } from "./navIcons";
 import { countLabel, currentNavItem, type EditionConfig, type NavItemId } from "./navRules";
 

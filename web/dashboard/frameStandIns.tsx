@@ -1,31 +1,10 @@
 // Pieces of the frame that other areas provide, kept here until they land:
-// the tab binding and strip, tab-aware navigation, the account menu with
-// its two dialogs, and the banners. Each stand-in keeps the name and the
+// the account menu with its two dialogs, and the banners. Each stand-in keeps the name and the
 // props of the piece it waits for, so swapping it for the real one is an
 // import change.
 
-import { useNavigate } from "react-router";
 import { Dialog } from "../ui/Dialog";
 import { Icon } from "../ui/Icon";
-
-// In-app tabs.
-
-/** Connects the tab store to the member, the router and the keyboard. */
-export function useTabsBinding(): void {}
-
-/** The strip of open tabs above the page column. */
-export function TabStrip() {
-  return null;
-}
-
-/** Whether a back step stays inside the app (the router's history index is above 0). */
-export function canGoBack(): boolean {
-  const state = globalThis.history?.state as { idx?: unknown } | null | undefined;
-  return typeof state?.idx === "number" && state.idx > 0;
-}
-
-/** The navigate function every screen uses. */
-export const useAppNavigate = useNavigate;
 
 // The account menu at the sidebar's foot and the dialogs it opens.
 
