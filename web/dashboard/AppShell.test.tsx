@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BrowserRouter, MemoryRouter, useLocation, useNavigate } from "react-router";
 import { AuthProvider, useAuthState } from "../core/AuthProvider";
 import { fakeServer } from "../shell/testing/signedOutHarness";
+import { groupRoomsByKind } from "../core/dashboardRules";
 import { ToastProvider } from "../ui/ToastProvider";
 import type {
   Agent,
@@ -53,6 +54,8 @@ function agent(id: string, name: string, fields: Partial<Agent> = {}): Agent {
     name,
     username: id,
     agent_type: "user",
+    key_id: null,
+    created_at: "2026-01-01T00:00:00Z",
     revoked_at: null,
     avatar: null,
     ...fields,
@@ -60,14 +63,7 @@ function agent(id: string, name: string, fields: Partial<Agent> = {}): Agent {
 }
 
 function setRooms(rooms: RoomListEntry[]) {
-  const byKind: Record<string, RoomListEntry[]> = {};
-  for (const r of rooms) {
-    const kind = r.room_id.startsWith("dm.") ? "dm" : String(r.kind?.type ?? "group");
-    (byKind[
-      kind === "steps" || kind === "doc" || kind === "task" ? kind : kind === "dm" ? "dm" : "group"
-    ] ??= []).push(r);
-  }
-  store.rooms = { rooms, roomsByKind: byKind };
+  store.rooms = { rooms, roomsByKind: groupRoomsByKind(rooms, new Set(), "me") };
 }
 
 type Product = "teams" | "business";
