@@ -449,6 +449,10 @@ describe("widths", () => {
     expect(document.body.style.overflow).toBe("");
 
     fireEvent.click(screen.getByRole("button", { name: "Open navigation" }));
+    fireEvent.click(within(sidebar()).getByRole("button", { name: "New" }));
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(screen.queryByRole("menu", { name: "New" })).toBeNull();
+    expect(sidebar()).toBeTruthy();
     fireEvent.click(screen.getByTestId("go /dashboard?tab=rooms"));
     expect(screen.queryByRole("navigation", { name: "Sidebar" })).toBeNull();
 

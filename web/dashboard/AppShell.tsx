@@ -313,6 +313,7 @@ export function AppShell({
   }
 
   const column = wide && !hidden;
+  const tabBar = business && phone && !hidesPhoneTabBar(pathname);
   return (
     <NavigationDrawerContext.Provider value={drawerContext}>
       <div
@@ -375,13 +376,14 @@ export function AppShell({
           className={cx(
             "flex min-h-[calc(100*var(--vh))] min-w-0 flex-col",
             column && "ml-[calc(var(--sidebar-w)+4px)]",
+            tabBar && "pb-[calc(56px+var(--safe-bottom))]",
           )}
         >
           <TabStrip />
           {topBar}
           <BannersSlot />
           <div className="flex min-h-0 min-w-0 flex-1 flex-col">{children}</div>
-          {business && phone && !hidesPhoneTabBar(pathname) && (
+          {tabBar && (
             <PhoneTabBar config={config} pathname={pathname} search={search} badges={badges} />
           )}
         </div>
