@@ -15,10 +15,19 @@ import { AppShell, type AppShellProps } from "./AppShell";
 import { resetOrgRoleCache } from "./orgRoleStandIn";
 
 const store = vi.hoisted(() => ({
-  rooms: { rooms: [], roomsByKind: {} } as DashboardRooms,
+  rooms: {
+    rooms: [],
+    roomsByKind: {},
+    schedules: null,
+    schedulesError: null,
+  } as unknown as DashboardRooms,
   agents: {
+    user: null,
+    org: null,
     agents: [],
     currentAgentId: "me",
+    loading: false,
+    error: null,
     onlineAgents: new Set<string>(),
     sseStatus: "connected",
     sseError: null,
@@ -63,7 +72,12 @@ function agent(id: string, name: string, fields: Partial<Agent> = {}): Agent {
 }
 
 function setRooms(rooms: RoomListEntry[]) {
-  store.rooms = { rooms, roomsByKind: groupRoomsByKind(rooms, new Set(), "me") };
+  store.rooms = {
+    rooms,
+    roomsByKind: groupRoomsByKind(rooms, new Set(), "me"),
+    schedules: null,
+    schedulesError: null,
+  };
 }
 
 type Product = "teams" | "business";
