@@ -12,7 +12,7 @@ import type {
   RoomListEntry,
 } from "./dashboardStoreAdapter";
 import { AppShell, type AppShellProps } from "./AppShell";
-import { resetOrgRoleCache } from "./orgRoleStandIn";
+import { clearOrgRoleCache } from "./useOrgRole";
 
 const store = vi.hoisted(() => ({
   rooms: {
@@ -185,7 +185,7 @@ const where = () => screen.getByTestId("where").textContent;
 
 beforeEach(() => {
   localStorage.clear();
-  resetOrgRoleCache();
+  clearOrgRoleCache();
   fakeServer({ "GET /api/orgs": { json: {} } });
   setRooms([]);
   store.agents = { ...store.agents, agents: [agent("me", "Me")], onlineAgents: new Set() };

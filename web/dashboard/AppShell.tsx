@@ -36,7 +36,8 @@ import { useTabsBinding } from "./useTabsBinding";
 import { Sidebar, type SidebarProps } from "./Sidebar";
 import { readSidebarHidden, writeSidebarHidden } from "./sidebarPrefs";
 import { useWideLayout, usePhoneWidth } from "./useLayoutWidth";
-import { canManageSpace, useOrgRole } from "./orgRoleStandIn";
+import { canManageSpace } from "./orgRoles";
+import { useOrgRole } from "./useOrgRole";
 
 /** How long a peeking sidebar stays after the pointer leaves it. */
 const PEEK_HIDE_MS = 300;

@@ -5,7 +5,7 @@ import { AuthProvider, useAuthState } from "../core/AuthProvider";
 import { fakeServer, type Answer } from "../shell/testing/signedOutHarness";
 import { ToastProvider } from "../ui/ToastProvider";
 import { OrgSwitcher } from "./OrgSwitcher";
-import { resetOrgRoleCache } from "./orgRoleStandIn";
+import { clearOrgRoleCache } from "./useOrgRole";
 
 const northwind = {
   id: 1,
@@ -58,7 +58,7 @@ const menu = () => screen.getByRole("menu", { name: "Organizations" });
 
 beforeEach(() => {
   localStorage.clear();
-  resetOrgRoleCache();
+  clearOrgRoleCache();
 });
 
 describe("OrgSwitcher", () => {
@@ -145,7 +145,9 @@ describe("OrgSwitcher", () => {
     );
     expect(calls.find((c) => c.method === "PATCH")?.body).toEqual({ name: "Northwind" });
 
-    fakeServer({ "PATCH /api/orgs": { json: { org: { id: 1, name: "Northwind" } } } });
+    fakeServer({
+      "PATCH /api/orgs": { json: { org: { id: 1, name: "Northwind", space_id: "sp1" } } },
+    });
     fireEvent.click(save);
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
     expect(screen.getByTitle("Switch organization").textContent).not.toContain("Labs");
