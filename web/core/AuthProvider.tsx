@@ -19,6 +19,7 @@ import {
   SESSION_EXPIRED_MESSAGE,
   setSessionExpiredHandler,
 } from "./appFetch";
+import { resetAgentStatus } from "./agentStatus";
 import { clearComposerState } from "./composerStore";
 import {
   bindEncryptedCache,
@@ -44,6 +45,7 @@ import {
 } from "./sessionKeys";
 import { clearTtlCaches } from "./ttlCache";
 import { clearUploadUrlCaches } from "./uploads";
+import { resetAgentPhotos } from "../ui/agentPhotoStore";
 import { clearScrollMemory } from "../ui/scrollMemory";
 import { useToast } from "../ui/ToastProvider";
 
@@ -220,6 +222,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     };
 
     const login = (input: LoginInput) => {
+      resetAgentPhotos({ keepIndex: true });
+      resetAgentStatus();
       EngineClient.setSession({
         token: input.token,
         refreshToken: input.refreshToken ?? null,
@@ -289,9 +293,11 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       if (local) void wipeEncryptedCache();
       else unbindEncryptedCache();
       clearTtlCaches();
+      resetAgentStatus();
       clearScrollMemory();
       clearComposerState();
       clearUploadUrlCaches();
+      resetAgentPhotos();
       if (local) {
         removeSessionKeys();
         try {

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { useLocalService } from "../../tests/service/vitestHarness";
+import { signedInEngine, useLocalService } from "../../tests/service/vitestHarness";
 import { ApiError } from "./apiError";
 import { EngineClient } from "./engineClient";
 import { engineJson, jsonInit, withFriendlyMessage } from "./engineJson";
@@ -15,16 +15,7 @@ import {
 
 const control = useLocalService();
 
-async function signedIn() {
-  const who = await control.signIn();
-  const onError = vi.fn();
-  EngineClient.configure(
-    { token: who.token, refreshToken: who.refreshToken, space: who.space },
-    { onError },
-  );
-  await control.clearRequests();
-  return { who, onError };
-}
+const signedIn = () => signedInEngine(control);
 
 describe("engineJson", () => {
   it.each([

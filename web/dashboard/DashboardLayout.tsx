@@ -10,7 +10,7 @@ import { useAuthState } from "../core/AuthProvider";
 import { logger } from "../core/logger";
 import { isAndroid } from "../core/platform";
 import type { Org, User } from "../core/sessionKeys";
-import { AppShellStandIn as AppShell } from "./AppShellStandIn";
+import { AppShell } from "./AppShell";
 import { CreateDocDialog, CreateRoomDialog, CreateTaskDialog } from "./CreateDialogs";
 import { activeSectionOf, isNotificationRoute } from "./dashboardRoutes";
 import {
