@@ -3,19 +3,13 @@
 // shortcuts with the unsaved-changes question, tabs restored after a reload,
 // and pages that keep their scroll and inputs across tab switches.
 
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import tailwindcss from "@tailwindcss/vite";
-import { build } from "vite";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { launchChromium } from "./chromium.mjs";
+import { buildFramePage, sessionKeys } from "./frame/framePage";
 import { removeDir, serve } from "./harness";
 import { startService, type Service } from "../service/service";
 import { ServiceControl } from "../service/controlClient";
-
-const FRAME_PAGE = resolve(import.meta.dirname, "frame");
 
 let service: Service;
 let control: ServiceControl;
@@ -24,25 +18,10 @@ let pageDir: string;
 let browser: Browser;
 let context: BrowserContext;
 
-async function buildFramePage(): Promise<string> {
-  const outDir = mkdtempSync(join(tmpdir(), "ovela-frame-page-"));
-  process.env.OVELA_ENGINE_ORIGIN = service.origins.engine;
-  process.env.OVELA_APP_ORIGIN = service.origins.app;
-  await build({
-    configFile: false,
-    root: FRAME_PAGE,
-    envPrefix: "OVELA_",
-    logLevel: "warn",
-    plugins: [tailwindcss()],
-    build: { outDir, emptyOutDir: true, target: "es2022", modulePreload: { polyfill: false } },
-  });
-  return outDir;
-}
-
 beforeAll(async () => {
   service = await startService({ heartbeatMs: 0 });
   control = new ServiceControl(service.origins);
-  pageDir = await buildFramePage();
+  pageDir = await buildFramePage(service);
   site = await serve(pageDir);
   browser = await launchChromium();
 });
@@ -60,35 +39,9 @@ beforeEach(async () => {
   context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
 });
 
-/** The session keys a sign-in of `email` leaves in browser storage. */
-async function sessionKeys(email: string): Promise<Record<string, string>> {
-  const res = await fetch(`${service.origins.app}/api/auth/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ email, password: "ovela-demo" }),
-  });
-  const body = (await res.json()) as {
-    sessionToken: string;
-    user: unknown;
-    org: { space_id: string };
-    orgs: unknown;
-    membership: { ovela_token: string; ovela_refresh_token: string; ovela_agent_id: string };
-  };
-  return {
-    ovela_token: body.membership.ovela_token,
-    ovela_refresh: body.membership.ovela_refresh_token,
-    ovela_space: body.org.space_id,
-    ovela_agent: body.membership.ovela_agent_id,
-    ovela_session: body.sessionToken,
-    ovela_user: JSON.stringify(body.user),
-    ovela_org: JSON.stringify(body.org),
-    ovela_orgs: JSON.stringify(body.orgs),
-  };
-}
-
 /** A signed-in page of the frame at `path`, once the page in front has drawn. */
 async function openFrame(path: string, email = "alice@northwind.test"): Promise<Page> {
-  const keys = await sessionKeys(email);
+  const keys = await sessionKeys(service, email);
   const page = await context.newPage();
   page.setDefaultTimeout(10000);
   await page.goto(`${site.origin}/login`);

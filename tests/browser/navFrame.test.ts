@@ -1,0 +1,132 @@
+// The navigation frame in Chromium with the real style sheet: the sidebar
+// as a fixed column on wide windows (hidden with Ctrl+\ and shown again on
+// the left edge), as a drawer on narrow ones, and the Menu page and the
+// business tab bar on phones.
+
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { launchChromium } from "./chromium.mjs";
+import { buildFramePage, sessionKeys } from "./frame/framePage";
+import { removeDir, serve } from "./harness";
+import { startService, type Service } from "../service/service";
+import { ServiceControl } from "../service/controlClient";
+
+let service: Service;
+let control: ServiceControl;
+let site: { origin: string; close: () => Promise<void> };
+let pageDir: string;
+let browser: Browser;
+let context: BrowserContext | undefined;
+
+beforeAll(async () => {
+  service = await startService({ heartbeatMs: 0 });
+  control = new ServiceControl(service.origins);
+  pageDir = await buildFramePage(service);
+  site = await serve(pageDir);
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await site?.close();
+  await service?.close();
+  if (pageDir) removeDir(pageDir);
+});
+
+beforeEach(async () => {
+  await control.reset();
+  await context?.close();
+  context = undefined;
+});
+
+async function openFrame(
+  path: string,
+  width: number,
+  email = "alice@northwind.test",
+): Promise<Page> {
+  const keys = await sessionKeys(service, email);
+  context = await browser.newContext({ viewport: { width, height: 800 } });
+  const page = await context.newPage();
+  page.setDefaultTimeout(10000);
+  await page.goto(`${site.origin}/login`);
+  await page.evaluate((keys) => {
+    for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
+  }, keys);
+  await page.goto(`${site.origin}${path}`);
+  await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
+  return page;
+}
+
+const sidebar = (page: Page) => page.getByRole("navigation", { name: "Sidebar" });
+
+/** An element's box in CSS pixels of the page, undoing the browser build's page zoom. */
+function cssBox(page: Page, selector: string) {
+  return page.locator(selector).evaluate((el) => {
+    const zoom =
+      Number(getComputedStyle(document.documentElement).getPropertyValue("--ui-zoom")) || 1;
+    const r = el.getBoundingClientRect();
+    return { left: Math.round(r.left / zoom), width: Math.round(r.width / zoom) };
+  });
+}
+const pageColumnLeft = async (page: Page) => (await cssBox(page, "[data-page-column]")).left;
+
+describe("wide windows", () => {
+  it("show the sidebar as a 248 px column beside the page, without the narrow top bar", async () => {
+    const page = await openFrame("/dashboard/agents", 1280);
+    expect(await cssBox(page, 'nav[aria-label="Sidebar"]')).toEqual({ left: 0, width: 248 });
+    expect(await pageColumnLeft(page)).toBe(252);
+    expect(await page.getByRole("button", { name: "Open navigation" }).isVisible()).toBe(false);
+  });
+
+  it("hide it with Ctrl+\\ across a reload, and show it while the pointer is at the left edge", async () => {
+    const page = await openFrame("/dashboard/agents", 1280);
+    await page.keyboard.press("Control+Backslash");
+    await sidebar(page).waitFor({ state: "detached" });
+    expect(await pageColumnLeft(page)).toBe(0);
+    await page.reload();
+    await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
+    expect(await sidebar(page).count()).toBe(0);
+
+    await page.mouse.move(3, 400);
+    await sidebar(page).waitFor();
+    await page.mouse.move(900, 400);
+    await sidebar(page).waitFor({ state: "detached" });
+  });
+});
+
+describe("narrow windows", () => {
+  it("open the sidebar as a drawer from the top bar and close it with Escape", async () => {
+    const page = await openFrame("/dashboard/agents", 800);
+    expect(await sidebar(page).count()).toBe(0);
+    await page.getByRole("button", { name: "Open navigation" }).click();
+    const close = page.getByRole("button", { name: "Close navigation" });
+    await close.waitFor();
+    expect(await close.evaluate((el) => el === document.activeElement)).toBe(true);
+    expect((await sidebar(page).boundingBox())?.x).toBe(0);
+    await page.keyboard.press("Escape");
+    await sidebar(page).waitFor({ state: "detached" });
+  });
+});
+
+describe("phones", () => {
+  it("open the Menu page from the drawer button", async () => {
+    const page = await openFrame("/dashboard/agents", 390);
+    await page.getByRole("button", { name: "Open navigation" }).click();
+    await page.waitForFunction(() => location.pathname === "/dashboard/menu");
+    expect(await sidebar(page).count()).toBe(0);
+  });
+
+  it("show the business tab bar at the bottom, and a press opens its entry", async () => {
+    const page = await openFrame("/dashboard/works", 390, "dana@harbor.test");
+    const bar = page.getByRole("navigation", { name: "Tabs" });
+    const box = await bar.boundingBox();
+    expect(box && Math.round(box.y + box.height)).toBe(800);
+    await bar.getByRole("button", { name: "Team" }).click();
+    await page.waitForFunction(
+      () => location.pathname + location.search === "/dashboard?tab=rooms",
+    );
+    expect(await bar.getByRole("button", { name: "Team" }).getAttribute("aria-current")).toBe(
+      "page",
+    );
+  });
+});
