@@ -4,37 +4,22 @@
 // business tab bar on phones.
 
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { launchChromium } from "./chromium.mjs";
-import { buildFramePage, sessionKeys } from "./frame/framePage";
-import { removeDir, serve } from "./harness";
-import { startService, type Service } from "../service/service";
-import { ServiceControl } from "../service/controlClient";
+import type { BrowserContext, Page } from "playwright-core";
+import { sessionKeys, startFrameSite, type FrameSite } from "./frame/framePage";
 
-let service: Service;
-let control: ServiceControl;
-let site: { origin: string; close: () => Promise<void> };
-let pageDir: string;
-let browser: Browser;
+let site: FrameSite;
 let context: BrowserContext | undefined;
 
 beforeAll(async () => {
-  service = await startService({ heartbeatMs: 0 });
-  control = new ServiceControl(service.origins);
-  pageDir = await buildFramePage(service);
-  site = await serve(pageDir);
-  browser = await launchChromium();
+  site = await startFrameSite();
 });
 
 afterAll(async () => {
-  await browser?.close();
   await site?.close();
-  await service?.close();
-  if (pageDir) removeDir(pageDir);
 });
 
 beforeEach(async () => {
-  await control.reset();
+  await site.control.reset();
   await context?.close();
   context = undefined;
 });
@@ -44,8 +29,8 @@ async function openFrame(
   width: number,
   email = "alice@northwind.test",
 ): Promise<Page> {
-  const keys = await sessionKeys(service, email);
-  context = await browser.newContext({ viewport: { width, height: 800 } });
+  const keys = await sessionKeys(site.service, email);
+  context = await site.browser.newContext({ viewport: { width, height: 800 } });
   const page = await context.newPage();
   page.setDefaultTimeout(10000);
   await page.goto(`${site.origin}/login`);

@@ -1,12 +1,16 @@
-// The built page of the signed-in frame and the session keys a sign-in
-// leaves, shared by the browser tests of the frame.
+// The built page of the signed-in frame served beside the local service,
+// and the session keys a sign-in leaves: shared by the frame's browser tests.
 
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import tailwindcss from "@tailwindcss/vite";
 import { build } from "vite";
-import type { Service } from "../../service/service";
+import type { Browser } from "playwright-core";
+import { launchChromium } from "../chromium.mjs";
+import { removeDir, serve } from "../harness";
+import { ServiceControl } from "../../service/controlClient";
+import { startService, type Service } from "../../service/service";
 
 /** Builds the frame page against the service's origins; answers its folder. */
 export async function buildFramePage(service: Service): Promise<string> {
@@ -50,5 +54,42 @@ export async function sessionKeys(
     ovela_user: JSON.stringify(body.user),
     ovela_org: JSON.stringify(body.org),
     ovela_orgs: JSON.stringify(body.orgs),
+  };
+}
+
+/** The local service, the built frame page served beside it, and Chromium. */
+export interface FrameSite {
+  service: Service;
+  control: ServiceControl;
+  origin: string;
+  browser: Browser;
+  close: () => Promise<void>;
+}
+
+export async function startFrameSite(): Promise<FrameSite> {
+  const service = await startService({ heartbeatMs: 0 });
+  let pageDir: string | undefined;
+  let site: { origin: string; close: () => Promise<void> } | undefined;
+  let browser: Browser | undefined;
+  const close = async () => {
+    await browser?.close();
+    await site?.close();
+    await service.close();
+    if (pageDir) removeDir(pageDir);
+  };
+  try {
+    pageDir = await buildFramePage(service);
+    site = await serve(pageDir);
+    browser = await launchChromium();
+  } catch (error) {
+    await close();
+    throw error;
+  }
+  return {
+    service,
+    control: new ServiceControl(service.origins),
+    origin: site.origin,
+    browser,
+    close,
   };
 }
