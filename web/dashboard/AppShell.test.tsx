@@ -456,11 +456,11 @@ describe("widths", () => {
     fireEvent.click(opener);
     const close = within(sidebar()).getByRole("button", { name: "Close navigation" });
     expect(document.activeElement).toBe(close);
-    expect(document.body.style.overflow).toBe("hidden");
+    expect(document.documentElement.style.overflow).toBe("hidden");
     fireEvent.keyDown(document.body, { key: "Escape" });
     expect(screen.queryByRole("navigation", { name: "Sidebar" })).toBeNull();
     expect(document.activeElement).toBe(opener);
-    expect(document.body.style.overflow).toBe("");
+    expect(document.documentElement.style.overflow).toBe("");
 
     fireEvent.click(screen.getByRole("button", { name: "Open navigation" }));
     fireEvent.click(within(sidebar()).getByRole("button", { name: "New" }));

@@ -4,7 +4,6 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useLocation, useNavigationType } from "react-router";
-import { useAuth } from "../core/AuthProvider";
 import { appVersion } from "../core/desktopWindow";
 import { isDesktopShell } from "../core/platform";
 import type { Org, User } from "../core/sessionKeys";
@@ -133,7 +132,6 @@ export function AppShell({
   agentsOpen,
 }: AppShellProps) {
   useTabsBinding();
-  const { space } = useAuth();
   const { rooms, roomsByKind } = useDashboardRooms();
   const { agents, currentAgentId, onlineAgents } = useDashboardAgents();
   const role = useOrgRole();
@@ -172,9 +170,10 @@ export function AppShell({
   useEffect(() => {
     if (!drawerOpen) return;
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    const body = document.body;
-    const overflow = body.style.overflow;
-    body.style.overflow = "hidden";
+    // The document element is the page's scroller.
+    const root = document.documentElement;
+    const overflow = root.style.overflow;
+    root.style.overflow = "hidden";
     closeButton.current?.focus();
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== "Escape" || event.defaultPrevented) return;
@@ -184,7 +183,7 @@ export function AppShell({
     document.addEventListener("keydown", onKey, true);
     return () => {
       document.removeEventListener("keydown", onKey, true);
-      body.style.overflow = overflow;
+      root.style.overflow = overflow;
       before?.focus();
     };
   }, [drawerOpen]);
@@ -317,11 +316,7 @@ export function AppShell({
   const tabBar = business && phone && !hidesPhoneTabBar(pathname);
   return (
     <NavigationDrawerContext.Provider value={drawerContext}>
-      <div
-        data-app-shell=""
-        data-space={space ?? undefined}
-        className="min-h-[calc(100*var(--vh))] bg-(--bg-base)"
-      >
+      <div data-app-shell="" className="min-h-[calc(100*var(--vh))] bg-(--bg-base)">
         {column && (
           <aside className="fixed inset-y-0 left-0 z-30 w-(--sidebar-w)">
             <Sidebar {...sidebarProps} placement="column" />
