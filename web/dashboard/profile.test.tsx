@@ -169,6 +169,21 @@ describe("choosing a photo", () => {
     await screen.findByRole("dialog", { name: "Frame your photo" });
   });
 
+  it("keeps the crop dialog open with the message when the photo cannot be prepared", async () => {
+    vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(null);
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    pick(photo("me.png"));
+    const dialog = await screen.findByRole("dialog", { name: "Frame your photo" });
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    expect((await screen.findByRole("alert")).textContent).toBe(
+      "This browser can't prepare the photo.",
+    );
+    expect(dialog.isConnected).toBe(true);
+    expect((screen.getByRole("button", { name: "Save" }) as HTMLButtonElement).disabled).toBe(
+      false,
+    );
+  });
+
   it.each([
     ["a 60 x 400 image", photo("tall.png"), "That image is too small. Use one at least 64 × 64."],
     [

@@ -4,6 +4,7 @@ import { fakeServer, type Answer } from "../shell/testing/signedOutHarness";
 import { OrgSwitcher } from "./OrgSwitcher";
 import { SpaceModal } from "./SpaceModal";
 import { SpacePeople } from "./SpacePeople";
+import { pretendLayout } from "../ui/testing/pretendLayout";
 import { ME, ORG, mountAdmin, signInAs } from "./testing/adminHarness";
 
 const INVITES: Answer = {
@@ -153,6 +154,20 @@ describe("Space sheet by role", () => {
     }
     fireEvent.change(field, { target: { value: "Northwind Labs" } });
     expect(confirm.disabled).toBe(false);
+  });
+
+  it("leaves name editing on Escape without closing the sheet", () => {
+    pretendLayout();
+    signInAs("member");
+    backend();
+    const onClose = vi.fn();
+    mountAdmin(<SpaceModal org={{ ...ORG }} onClose={onClose} />);
+    fireEvent.click(screen.getByRole("button", { name: "Edit" }));
+    fireEvent.keyDown(screen.getByLabelText("Space name"), { key: "Escape" });
+    expect(screen.queryByLabelText("Space name")).toBeNull();
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(onClose).toHaveBeenCalledOnce();
   });
 
   it("refuses a rename answered for another organisation", async () => {
