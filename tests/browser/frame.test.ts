@@ -60,41 +60,42 @@ beforeEach(async () => {
   context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
 });
 
-/** The session keys a sign-in of `email` leaves in browser storage. */
-async function sessionKeys(email: string): Promise<Record<string, string>> {
-  const res = await fetch(`${service.origins.app}/api/auth/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ email, password: "ovela-demo" }),
-  });
-  const body = (await res.json()) as {
-    sessionToken: string;
-    user: unknown;
-    org: { space_id: string };
-    orgs: unknown;
-    membership: { ovela_token: string; ovela_refresh_token: string; ovela_agent_id: string };
-  };
-  return {
-    ovela_token: body.membership.ovela_token,
-    ovela_refresh: body.membership.ovela_refresh_token,
-    ovela_space: body.org.space_id,
-    ovela_agent: body.membership.ovela_agent_id,
-    ovela_session: body.sessionToken,
-    ovela_user: JSON.stringify(body.user),
-    ovela_org: JSON.stringify(body.org),
-    ovela_orgs: JSON.stringify(body.orgs),
-  };
+/**
+ * Signs `email` in from `page` (so the browser keeps the session cookie) and
+ * stores the session keys as the session store does.
+ */
+async function signIn(page: Page, email: string): Promise<void> {
+  await page.evaluate(
+    async ({ app, email }) => {
+      const res = await fetch(`${app}/api/auth/login`, {
+        method: "POST",
+        credentials: "include",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify({ email, password: "ovela-demo" }),
+      });
+      const body = await res.json();
+      const keys: Record<string, string> = {
+        ovela_token: body.membership.ovela_token,
+        ovela_refresh: body.membership.ovela_refresh_token,
+        ovela_space: body.org.space_id,
+        ovela_agent: body.membership.ovela_agent_id,
+        ovela_session: body.sessionToken,
+        ovela_user: JSON.stringify(body.user),
+        ovela_org: JSON.stringify(body.org),
+        ovela_orgs: JSON.stringify(body.orgs),
+      };
+      for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
+    },
+    { app: service.origins.app, email },
+  );
 }
 
 /** A signed-in page of the frame at `path`, once the page in front has drawn. */
 async function openFrame(path: string, email = "alice@northwind.test"): Promise<Page> {
-  const keys = await sessionKeys(email);
   const page = await context.newPage();
   page.setDefaultTimeout(10000);
   await page.goto(`${site.origin}/login`);
-  await page.evaluate((keys) => {
-    for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
-  }, keys);
+  await signIn(page, email);
   await page.goto(`${site.origin}${path}`);
   await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
   return page;
@@ -211,7 +212,8 @@ describe("in-app tabs", () => {
   it("opens a Ctrl-clicked dashboard link behind the current page, once", async () => {
     const page = await openFrame("/dashboard/works");
     await ctrlClick(page, "/dashboard/rooms/general");
-    await expect.poll(() => tabLabels(page)).toEqual(["Works", "Room"]);
+    // The room's tab reads its name from the room list.
+    await expect.poll(() => tabLabels(page)).toEqual(["Works", "general"]);
     expect(await selectedLabel(page)).toBe("Works");
     expect(await pathOf(page)).toBe("/dashboard/works");
     // The room's page renders only when its tab is first shown.
@@ -219,7 +221,7 @@ describe("in-app tabs", () => {
 
     await ctrlClick(page, "/dashboard/rooms/general");
     await ctrlClick(page, "/dashboard/works");
-    expect(await tabLabels(page)).toEqual(["Works", "Room"]);
+    expect(await tabLabels(page)).toEqual(["Works", "general"]);
   });
 
   it("switches with Ctrl+1 and Ctrl+9 and closes with Ctrl+W", async () => {
