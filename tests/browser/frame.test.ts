@@ -5,7 +5,7 @@
 
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { BrowserContext, Page } from "playwright-core";
-import { sessionKeys, startFrameSite, type FrameSite } from "./frame/framePage";
+import { signIn, startFrameSite, type FrameSite } from "./frame/framePage";
 
 let site: FrameSite;
 let context: BrowserContext;
@@ -26,13 +26,10 @@ beforeEach(async () => {
 
 /** A signed-in page of the frame at `path`, once the page in front has drawn. */
 async function openFrame(path: string, email = "alice@northwind.test"): Promise<Page> {
-  const keys = await sessionKeys(site.service, email);
   const page = await context.newPage();
   page.setDefaultTimeout(10000);
   await page.goto(`${site.origin}/login`);
-  await page.evaluate((keys) => {
-    for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
-  }, keys);
+  await signIn(site, page, email);
   await page.goto(`${site.origin}${path}`);
   await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
   return page;
@@ -149,7 +146,8 @@ describe("in-app tabs", () => {
   it("opens a Ctrl-clicked dashboard link behind the current page, once", async () => {
     const page = await openFrame("/dashboard/works");
     await ctrlClick(page, "/dashboard/rooms/general");
-    await expect.poll(() => tabLabels(page)).toEqual(["Works", "Room"]);
+    // The room's tab reads its name from the room list.
+    await expect.poll(() => tabLabels(page)).toEqual(["Works", "general"]);
     expect(await selectedLabel(page)).toBe("Works");
     expect(await pathOf(page)).toBe("/dashboard/works");
     // The room's page renders only when its tab is first shown.
@@ -157,7 +155,7 @@ describe("in-app tabs", () => {
 
     await ctrlClick(page, "/dashboard/rooms/general");
     await ctrlClick(page, "/dashboard/works");
-    expect(await tabLabels(page)).toEqual(["Works", "Room"]);
+    expect(await tabLabels(page)).toEqual(["Works", "general"]);
   });
 
   it("switches with Ctrl+1 and Ctrl+9 and closes with Ctrl+W", async () => {

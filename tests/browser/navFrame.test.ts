@@ -5,7 +5,7 @@
 
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { BrowserContext, Page } from "playwright-core";
-import { sessionKeys, startFrameSite, type FrameSite } from "./frame/framePage";
+import { signIn, startFrameSite, type FrameSite } from "./frame/framePage";
 
 let site: FrameSite;
 let context: BrowserContext | undefined;
@@ -29,14 +29,11 @@ async function openFrame(
   width: number,
   email = "alice@northwind.test",
 ): Promise<Page> {
-  const keys = await sessionKeys(site.service, email);
   context = await site.browser.newContext({ viewport: { width, height: 800 } });
   const page = await context.newPage();
   page.setDefaultTimeout(10000);
   await page.goto(`${site.origin}/login`);
-  await page.evaluate((keys) => {
-    for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
-  }, keys);
+  await signIn(site, page, email);
   await page.goto(`${site.origin}${path}`);
   await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
   return page;

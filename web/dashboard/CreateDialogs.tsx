@@ -7,7 +7,7 @@ import { useState } from "react";
 import { useAuthState } from "../core/AuthProvider";
 import { logger } from "../core/logger";
 import { FormDialog } from "../ui/Dialog";
-import { InitialsBadge } from "../ui/InitialsBadge";
+import { AgentAvatar } from "../ui/AgentAvatar";
 import { FIELD_LABEL_CLASS, INPUT_CLASS } from "../ui/styleClasses";
 import {
   createChannel,
@@ -124,7 +124,13 @@ export function CreateRoomDialog({
                     checked={ticked.includes(agent.agent_id)}
                     onChange={() => toggle(agent.agent_id)}
                   />
-                  <InitialsBadge name={agent.name} seed={agent.agent_id} size={24} />
+                  <AgentAvatar
+                    name={agent.name}
+                    agentId={agent.agent_id}
+                    agentType={agent.agent_type}
+                    avatar={agent.avatar}
+                    size={24}
+                  />
                   <span className="truncate text-[13px] text-ink">{agent.name}</span>
                 </label>
               </li>

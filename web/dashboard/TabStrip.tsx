@@ -14,7 +14,7 @@ import {
 } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { Icon } from "../ui/Icon";
-import { InitialsBadge } from "../ui/InitialsBadge";
+import { AgentAvatar } from "../ui/AgentAvatar";
 import {
   channelGlyph,
   docGlyph,
@@ -53,7 +53,7 @@ const KIND_GLYPHS: Record<string, ReactNode> = {
 
 function TabIcon({ look, peerName }: { look: TabLook; peerName?: string }) {
   if (look.kind === "dm" && look.peer) {
-    return <InitialsBadge name={peerName ?? look.label} seed={look.peer} size={16} />;
+    return <AgentAvatar name={peerName ?? look.label} agentId={look.peer} size={16} />;
   }
   if (look.kind === "page") return <Icon name="page" size={16} />;
   return <>{KIND_GLYPHS[look.kind] ?? channelGlyph}</>;

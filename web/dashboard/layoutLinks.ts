@@ -1,38 +1,31 @@
-// The frame's links to areas that are built beside it: the dashboard data
-// store, the notification navigator, the organisation role and the command
-// palette. Each stand-in below keeps the frame working on its own and is
-// swapped for the real module when that area lands; nothing else in the
-// frame knows where those modules live.
+// The frame's links to the areas it sits on: the dashboard data store, the
+// organisation role and the command palette. The frame reads them through
+// here only; the one stand-in left (the palette's opener) becomes a
+// re-export when its area lands.
 
 import { useMemo } from "react";
 import { useAuthState } from "../core/AuthProvider";
+import type { Agent, RoomListEntry } from "../core/dashboardRules";
+import {
+  useDashboardActionsOptional,
+  useDashboardAgentsOptional,
+  useDashboardRoomsOptional,
+} from "../core/DashboardProvider";
 import type { Org, User } from "../core/sessionKeys";
 
-/** A member of the space as the frame uses it. */
-export interface LayoutAgent {
-  agent_id: string;
-  name: string;
-  agent_type?: string;
-  revoked_at?: string | null;
-  [field: string]: unknown;
-}
+export { setNotificationNavigator } from "../core/notifications";
+export { dmPeer, roomBadgeCount, roomKindOf } from "../core/roomRecords";
+export { canManageSpace } from "./orgRoles";
+export { useOrgRole } from "./useOrgRole";
 
-/** A room of the room list as the tab strip uses it. */
-export interface LayoutRoom {
-  room_id: string;
-  name?: string | null;
-  kind?: { type?: unknown; [field: string]: unknown } | null;
-  muted?: boolean;
-  unread_count?: number;
-  thread_unread_count?: number;
-  [field: string]: unknown;
-}
+export type LayoutAgent = Agent;
+export type LayoutRoom = RoomListEntry;
 
 export interface LayoutStore {
   user: User | null;
   org: Org | null;
-  agents: readonly LayoutAgent[];
-  rooms: readonly LayoutRoom[];
+  agents: readonly Agent[];
+  rooms: readonly RoomListEntry[];
   currentAgentId: string | null;
   sseStatus: string;
   sseError: string | null;
@@ -40,71 +33,41 @@ export interface LayoutStore {
   refreshRooms: () => Promise<void>;
 }
 
-const NO_AGENTS: readonly LayoutAgent[] = Object.freeze([]);
-const NO_ROOMS: readonly LayoutRoom[] = Object.freeze([]);
+const NO_AGENTS: readonly Agent[] = Object.freeze([]);
+const NO_ROOMS: readonly RoomListEntry[] = Object.freeze([]);
 const done = () => Promise.resolve();
 
-/** Stand-in for the dashboard data store: the session's records and empty lists. */
+/**
+ * What the frame reads of the dashboard data store; outside the store's
+ * provider, the session's own records and empty lists.
+ */
 export function useLayoutStore(): LayoutStore {
-  const { user, org, agentId } = useAuthState();
+  const session = useAuthState();
+  const agents = useDashboardAgentsOptional();
+  const rooms = useDashboardRoomsOptional();
+  const actions = useDashboardActionsOptional();
   return useMemo(
     () => ({
-      user,
-      org,
-      agents: NO_AGENTS,
-      rooms: NO_ROOMS,
-      currentAgentId: agentId,
-      sseStatus: "connecting",
-      sseError: null,
-      refresh: done,
-      refreshRooms: done,
+      user: agents ? agents.user : session.user,
+      org: agents ? agents.org : session.org,
+      agents: agents?.agents ?? NO_AGENTS,
+      rooms: rooms?.rooms ?? NO_ROOMS,
+      currentAgentId: agents ? agents.currentAgentId : session.agentId,
+      sseStatus: agents?.sseStatus ?? "disconnected",
+      sseError: agents?.sseError ?? null,
+      refresh: actions?.refresh ?? done,
+      refreshRooms: actions?.refreshRooms ?? done,
     }),
-    [user, org, agentId],
+    [agents, rooms, actions, session.user, session.org, session.agentId],
   );
 }
 
-// The store's room record functions, until the store lands.
-
-export function dmPeer(roomId: string, me: string | null | undefined): string | undefined {
-  return roomId.split(".").find((piece) => piece !== "dm" && piece !== me);
-}
-
-const ROOM_KINDS = new Set(["task", "skill", "skill_set", "doc", "log", "steps"]);
-
-export function roomKindOf(room: LayoutRoom): string {
-  if (room.room_id.startsWith("dm.")) return "dm";
-  const type = room.kind?.type;
-  return typeof type === "string" && ROOM_KINDS.has(type) ? type : "group";
-}
-
-export function roomBadgeCount(room: LayoutRoom): number {
-  return room.muted ? 0 : (room.unread_count ?? 0) + (room.thread_unread_count ?? 0);
-}
-
-let notificationNavigator: ((path: string) => void) | null = null;
-
-/** Stand-in for the notifications' navigator slot: clicked notifications open paths through it. */
-export function setNotificationNavigator(navigate: ((path: string) => void) | null): void {
-  notificationNavigator = navigate;
-}
-
-export function getNotificationNavigator(): ((path: string) => void) | null {
-  return notificationNavigator;
-}
-
-/** Stand-in for the organisation role: the session organisation's own. */
-export function useOrgRole(): string | null {
-  const { org } = useAuthState();
-  return typeof org?.role === "string" ? org.role : null;
-}
-
+/** Owners and admins (the skills area's rule for who may create skill sets). */
 export function isOwnerOrAdmin(role: string | null | undefined): boolean {
   return role === "owner" || role === "admin";
 }
 
-export const canManageSpace = isOwnerOrAdmin;
-
-/** Stand-in for the command palette's opener. */
+/** Stand-in for the command palette's opener until the palette lands. */
 export function useGlobalPalette(): () => void {
   return noPalette;
 }

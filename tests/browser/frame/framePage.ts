@@ -1,12 +1,12 @@
 // The built page of the signed-in frame served beside the local service,
-// and the session keys a sign-in leaves: shared by the frame's browser tests.
+// and a sign-in from the page: shared by the frame's browser tests.
 
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import tailwindcss from "@tailwindcss/vite";
 import { build } from "vite";
-import type { Browser } from "playwright-core";
+import type { Browser, Page } from "playwright-core";
 import { launchChromium } from "../chromium.mjs";
 import { removeDir, serve } from "../harness";
 import { ServiceControl } from "../../service/controlClient";
@@ -28,33 +28,34 @@ export async function buildFramePage(service: Service): Promise<string> {
   return outDir;
 }
 
-/** The session keys a sign-in of `email` leaves in browser storage. */
-export async function sessionKeys(
-  service: Service,
-  email: string,
-): Promise<Record<string, string>> {
-  const res = await fetch(`${service.origins.app}/api/auth/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ email, password: "ovela-demo" }),
-  });
-  const body = (await res.json()) as {
-    sessionToken: string;
-    user: unknown;
-    org: { space_id: string };
-    orgs: unknown;
-    membership: { ovela_token: string; ovela_refresh_token: string; ovela_agent_id: string };
-  };
-  return {
-    ovela_token: body.membership.ovela_token,
-    ovela_refresh: body.membership.ovela_refresh_token,
-    ovela_space: body.org.space_id,
-    ovela_agent: body.membership.ovela_agent_id,
-    ovela_session: body.sessionToken,
-    ovela_user: JSON.stringify(body.user),
-    ovela_org: JSON.stringify(body.org),
-    ovela_orgs: JSON.stringify(body.orgs),
-  };
+/**
+ * Signs `email` in from `page` (so the browser keeps the session cookie) and
+ * stores the session keys as the session store does.
+ */
+export async function signIn(site: FrameSite, page: Page, email: string): Promise<void> {
+  await page.evaluate(
+    async ({ app, email }) => {
+      const res = await fetch(`${app}/api/auth/login`, {
+        method: "POST",
+        credentials: "include",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify({ email, password: "ovela-demo" }),
+      });
+      const body = await res.json();
+      const keys: Record<string, string> = {
+        ovela_token: body.membership.ovela_token,
+        ovela_refresh: body.membership.ovela_refresh_token,
+        ovela_space: body.org.space_id,
+        ovela_agent: body.membership.ovela_agent_id,
+        ovela_session: body.sessionToken,
+        ovela_user: JSON.stringify(body.user),
+        ovela_org: JSON.stringify(body.org),
+        ovela_orgs: JSON.stringify(body.orgs),
+      };
+      for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
+    },
+    { app: site.service.origins.app, email },
+  );
 }
 
 /** The local service, the built frame page served beside it, and Chromium. */

@@ -1,12 +1,14 @@
 // A page of the web build that mounts the signed-in frame the way the app
-// root does (router, toasts, session, the frame for "/dashboard/*", sign-in
-// elsewhere) and hands the tab store to the browser tests.
+// root does (router, toasts, session, stream and dashboard store, the frame
+// for "/dashboard/*", sign-in elsewhere) and hands the tab store to the browser tests.
 
 import { lazy, Suspense } from "react";
 import { createRoot } from "react-dom/client";
 import { BrowserRouter, Navigate, Route, Routes } from "react-router";
 import "../../../web/ui/styles.css";
 import { AuthProvider, useAuthState } from "../../../web/core/AuthProvider";
+import { DashboardProvider } from "../../../web/core/DashboardProvider";
+import { SSEManagerProvider } from "../../../web/core/SSEManagerProvider";
 import { ToastProvider } from "../../../web/ui/ToastProvider";
 import { getTabsState, holdTabBusy } from "../../../web/dashboard/tabsStore";
 
@@ -15,12 +17,16 @@ const DashboardLayout = lazy(() =>
 );
 
 function SignedIn() {
-  const { token, space } = useAuthState();
+  const { token, space, user, org } = useAuthState();
   if (!token || !space) return <Navigate to="/login" replace />;
   return (
-    <Suspense key={space} fallback={null}>
-      <DashboardLayout />
-    </Suspense>
+    <SSEManagerProvider key={space}>
+      <DashboardProvider user={user} org={org}>
+        <Suspense fallback={null}>
+          <DashboardLayout />
+        </Suspense>
+      </DashboardProvider>
+    </SSEManagerProvider>
   );
 }
 
