@@ -112,3 +112,35 @@ describe("phones", () => {
     );
   });
 });
+
+describe("conversation sections", () => {
+  const unreadOf = async (page: Page, room: string) => {
+    const pill = page.locator(
+      `nav[aria-label="Sidebar"] a[href="/dashboard/rooms/${room}"] [role="img"][aria-label$=" unread"]`,
+    );
+    if ((await pill.count()) === 0) return 0;
+    return Number.parseInt((await pill.getAttribute("aria-label")) ?? "0", 10);
+  };
+
+  it("list the store's channels and raise a channel's count when another member writes there", async () => {
+    const page = await openFrame("/dashboard/agents", 1280);
+    const general = page.locator('nav[aria-label="Sidebar"] a[href="/dashboard/rooms/general"]');
+    await general.waitFor();
+    await site.control.waitForStreams(1);
+    const before = await unreadOf(page, "general");
+    await site.control.pushEvent("entry", {
+      room_id: "general",
+      entry: {
+        global_index: 1_000_000,
+        sender: "nw-bruno",
+        timestamp_ms: Date.now() + 1000,
+        payload: {
+          type: "message",
+          message_id: "m-sidebar",
+          parts: [{ kind: "text", text: "Hi" }],
+        },
+      },
+    });
+    await expect.poll(() => unreadOf(page, "general")).toBe(before + 1);
+  });
+});
