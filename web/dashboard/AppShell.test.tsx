@@ -407,6 +407,20 @@ describe("conversation sections and counts", () => {
     expect(where()).toBe("/dashboard?tab=rooms");
     expect(bar.getByRole("button", { name: /Team/ }).getAttribute("aria-current")).toBe("page");
   });
+  it.each([
+    ["/dashboard/rooms/r1", false],
+    ["/dashboard/documents/d1", false],
+    ["/dashboard/documents", true],
+    ["/dashboard", true],
+  ])("business on a phone at %s shows the tab bar: %s", (path, shown) => {
+    mount({ product: "business", path, width: 400 });
+    expect(screen.queryByRole("navigation", { name: "Tabs" }) !== null).toBe(shown);
+  });
+
+  it("teams has no phone tab bar", () => {
+    mount({ width: 400 });
+    expect(screen.queryByRole("navigation", { name: "Tabs" })).toBeNull();
+  });
 });
 
 describe("widths", () => {

@@ -21,7 +21,6 @@ import {
   currentNavItem,
   drawerOpenAction,
   editionConfig,
-  hidesPhoneTabBar,
   inboxCount,
   noteCameFrom,
   pageDrawsOwnHeader,
@@ -258,7 +257,6 @@ export function AppShell({
     active,
     current,
     openRoomId: openRoomOf(pathname),
-    rooms,
     roomsByKind,
     agents,
     myId: currentAgentId,
@@ -313,7 +311,8 @@ export function AppShell({
   }
 
   const column = wide && !hidden;
-  const tabBar = business && phone && !hidesPhoneTabBar(pathname);
+  // Rooms and documents bring their own controls at the bottom.
+  const tabBar = business && phone && !pageFillsWindow(pathname);
   return (
     <NavigationDrawerContext.Provider value={drawerContext}>
       <div data-app-shell="" className="min-h-[calc(100*var(--vh))] bg-(--bg-base)">
