@@ -255,3 +255,118 @@ describe("in-app tabs", () => {
     );
   });
 });
+
+describe("the tab strip", () => {
+  /** Three tabs: Home, Logs and Works, with Home in front. */
+  async function threeTabs(): Promise<Page> {
+    const page = await openFrame("/dashboard");
+    await ctrlClick(page, "/dashboard/works");
+    await ctrlClick(page, "/dashboard/logs");
+    await expect.poll(() => tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
+    return page;
+  }
+
+  it("moves focus with the arrows, wrapping, and moves the tab itself with Alt, not wrapping", async () => {
+    const page = await threeTabs();
+    const focused = () => page.evaluate(() => document.activeElement?.textContent ?? "");
+    await page.getByRole("tab", { name: "Home" }).focus();
+    await page.keyboard.press("ArrowLeft");
+    expect(await focused()).toBe("Works");
+    await page.keyboard.press("ArrowRight");
+    expect(await focused()).toBe("Home");
+    await page.keyboard.press("End");
+    await page.keyboard.press("Alt+ArrowRight");
+    expect(await tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
+    await page.keyboard.press("Alt+Home");
+    expect(await tabLabels(page)).toEqual(["Works", "Home", "Logs"]);
+    expect(await focused()).toBe("Works");
+  });
+
+  it("reorders by dragging past the threshold; a shorter drag is a press", async () => {
+    const page = await threeTabs();
+    const box = async (label: string) =>
+      (await page.getByRole("tab", { name: label }).boundingBox())!;
+    const home = await box("Home");
+    const logs = await box("Logs");
+    const y = home.y + home.height / 2;
+
+    // Less than 5 px: a press on Logs, which comes to the front.
+    await page.mouse.move(logs.x + 20, y);
+    await page.mouse.down();
+    await page.mouse.move(logs.x + 23, y);
+    await page.mouse.up();
+    await page.waitForFunction(() => location.pathname === "/dashboard/logs");
+    expect(await tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
+
+    // The first tab dragged far to the left stays first.
+    await page.mouse.move(home.x + 20, y);
+    await page.mouse.down();
+    await page.mouse.move(home.x - 300, y, { steps: 5 });
+    await page.mouse.up();
+    expect(await tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
+
+    // Two steps to the right puts it last.
+    const step = logs.x - home.x;
+    await page.mouse.move(home.x + 20, y);
+    await page.mouse.down();
+    await page.mouse.move(home.x + 20 + step * 2, y, { steps: 8 });
+    await page.mouse.up();
+    await expect.poll(() => tabLabels(page)).toEqual(["Logs", "Works", "Home"]);
+  });
+
+  it("asks before a middle click closes a busy tab", async () => {
+    const page = await threeTabs();
+    await page.evaluate(() => {
+      const works = window.frame.getTabsState().tabs.find((t) => t.path === "/dashboard/works")!;
+      window.frame.holdTabBusy(works.id);
+    });
+    const questions: string[] = [];
+    page.once("dialog", (dialog) => {
+      questions.push(dialog.message());
+      void dialog.dismiss();
+    });
+    await page.getByRole("tab", { name: "Works" }).click({ button: "middle" });
+    await expect.poll(() => questions).toHaveLength(1);
+    expect(await tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
+
+    await page.getByRole("tab", { name: "Logs" }).click({ button: "middle" });
+    await expect.poll(() => tabLabels(page)).toEqual(["Home", "Works"]);
+    expect(await pathOf(page)).toBe("/dashboard");
+  });
+
+  it("disables New tab at 12 tabs", async () => {
+    const page = await openFrame("/dashboard");
+    const newTab = page.getByRole("button", { name: "New tab" });
+    for (let i = 0; i < 11; i++) await newTab.click();
+    await expect.poll(() => tabLabels(page).then((l) => l.length)).toBe(12);
+    expect(await newTab.isDisabled()).toBe(true);
+    expect(await newTab.getAttribute("title")).toBe("Up to 12 tabs");
+  });
+});
+
+describe("narrow layouts", () => {
+  it("show no strip and take no tab shortcuts", async () => {
+    await context.close();
+    context = await browser.newContext({ viewport: { width: 800, height: 700 } });
+    const page = await openFrame("/dashboard");
+    await page.evaluate(() =>
+      localStorage.setItem(
+        `ovela_tabs:${localStorage.getItem("ovela_space")}:${localStorage.getItem("ovela_agent")}`,
+        JSON.stringify({
+          tabs: [
+            { id: "ta", path: "/dashboard" },
+            { id: "tb", path: "/dashboard/works" },
+          ],
+          activeId: "ta",
+        }),
+      ),
+    );
+    await page.reload();
+    await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
+    expect(await page.locator("[data-tab-strip]").count()).toBe(0);
+    await page.keyboard.press("Control+2");
+    await page.keyboard.press("Control+w");
+    expect(await pathOf(page)).toBe("/dashboard");
+    expect(await page.evaluate(() => window.frame.getTabsState().tabs.length)).toBe(2);
+  });
+});

@@ -4,15 +4,13 @@
 // Android navigation bridge, the scroll restore of narrow layouts and the
 // navigator of clicked notifications. The app root loads this module lazily.
 
-import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Suspense, useCallback, useEffect, useMemo, useState } from "react";
 import { useLocation } from "react-router";
 import { useAuthState } from "../core/AuthProvider";
-import { logger } from "../core/logger";
-import { isAndroid } from "../core/platform";
 import type { Org, User } from "../core/sessionKeys";
 import { AppShell } from "./AppShell";
 import { CreateDocDialog, CreateRoomDialog, CreateTaskDialog } from "./CreateDialogs";
-import { activeSectionOf, isNotificationRoute } from "./dashboardRoutes";
+import { activeSectionOf } from "./dashboardRoutes";
 import {
   DashboardLayoutActionsContext,
   useDashboardLayoutActions,
@@ -22,21 +20,19 @@ import { renderDashboardPage } from "./DashboardRoutes";
 import {
   canManageSpace,
   isOwnerOrAdmin,
-  setNotificationNavigator,
   useGlobalPalette,
   useLayoutStore,
   useOrgRole,
 } from "./layoutLinks";
 import { NotYetAvailableOverlay } from "./NotYetAvailable";
+import { useAndroidNavigation, useNotificationNavigator } from "./layoutBridges";
 import { TabPaneHost } from "./TabPaneHost";
-import { useAppNavigate, type AppNavigate } from "./useAppNavigate";
+import { useAppNavigate } from "./useAppNavigate";
 import { usePhoneScrollRestore } from "./usePhoneScrollRestore";
 
 export { isNotificationRoute } from "./dashboardRoutes";
 export { useDashboardLayoutActions };
 export type { DashboardLayoutActions };
-
-const TAG = "dashboard-layout";
 
 type CreateDialog = "room" | "task" | "doc" | "skill" | "skill-set";
 
@@ -44,67 +40,6 @@ const FALLBACK_USER: User = Object.freeze({ id: 0, name: "User", email: "" });
 
 function fallbackOrg(space: string | null): Org {
   return { id: 0, name: "Organization", space_id: space ?? "" };
-}
-
-interface PendingNavigation {
-  route?: unknown;
-  draft?: unknown;
-}
-
-interface AndroidWindow {
-  __ovelaNavigate?: (route: unknown, draft: unknown) => void;
-  __pendingOvelaNavigation?: PendingNavigation;
-  OvelaAndroid?: { consumePendingNavigation?: () => unknown };
-}
-
-/** The Android wrapper opens rooms through a page-global function and may have one waiting. */
-function useAndroidNavigation(navigate: AppNavigate): void {
-  const latest = useRef(navigate);
-  latest.current = navigate;
-  useEffect(() => {
-    if (!isAndroid()) return;
-    const page = window as unknown as AndroidWindow;
-    const go = (route: unknown, draft: unknown) => {
-      if (!isNotificationRoute(route)) {
-        logger.warn(TAG, "Ignored Android navigation to an unexpected route");
-        return;
-      }
-      if (typeof draft === "string" && draft !== "")
-        latest.current(route as string, { state: { draft } });
-      else latest.current(route as string);
-    };
-    page.__ovelaNavigate = go;
-    const bridge = page.OvelaAndroid;
-    if (typeof bridge?.consumePendingNavigation === "function") {
-      const text = bridge.consumePendingNavigation();
-      if (typeof text === "string" && text !== "") {
-        try {
-          const pending = JSON.parse(text) as PendingNavigation | null;
-          if (pending?.route) go(pending.route, pending.draft);
-        } catch {
-          logger.warn(TAG, "Failed to parse pending navigation");
-        }
-      }
-    }
-    const slot = page.__pendingOvelaNavigation;
-    if (slot && typeof slot === "object") {
-      delete page.__pendingOvelaNavigation;
-      go(slot.route, slot.draft);
-    }
-    return () => {
-      delete page.__ovelaNavigate;
-    };
-  }, []);
-}
-
-/** Clicked desktop and web notifications open their path through the frame while it is mounted. */
-function useNotificationNavigator(navigate: AppNavigate): void {
-  const latest = useRef(navigate);
-  latest.current = navigate;
-  useEffect(() => {
-    setNotificationNavigator((path) => latest.current(path));
-    return () => setNotificationNavigator(null);
-  }, []);
 }
 
 export function DashboardLayout() {

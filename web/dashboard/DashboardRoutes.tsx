@@ -15,6 +15,7 @@ import {
 import { useAuthState, useProduct } from "../core/AuthProvider";
 import { PageLoader } from "../ui/MascotLoader";
 import { documentsPathFor } from "./dashboardRoutes";
+import { editionConfig } from "./navRules";
 import { NotYetAvailableOverlay } from "./NotYetAvailable";
 import { canGoBack, useAppNavigate } from "./useAppNavigate";
 
@@ -66,13 +67,13 @@ function DocsRedirect() {
 
 /** "/dashboard": the customer inbox for the business edition without a tab, else the home page. */
 function DashboardHome() {
-  const product = useProduct();
+  const customersHome = editionConfig(useProduct()).home === "customers";
   const { org } = useAuthState();
   const { search } = useLocation();
   const navigate = useAppNavigate();
   const tab = new URLSearchParams(search).get("tab");
-  if (product === "business" && tab === null) return <Screen name="Customer inbox" />;
-  if (product === "business" && tab === "space") {
+  if (customersHome && tab === null) return <Screen name="Customer inbox" />;
+  if (customersHome && tab === "space") {
     return (
       <>
         <Screen name="Customer inbox" />

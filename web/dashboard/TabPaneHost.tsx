@@ -8,6 +8,7 @@ import { ErrorBoundary } from "../ui/ErrorBoundary";
 import { cx } from "../ui/styleClasses";
 import { TabContext, type TabContextValue } from "./TabContext";
 import { soloTabOf, useIsWideScreen, useTabsState, type Tab } from "./tabsStore";
+import { findByAttribute } from "./findByAttribute";
 
 export type PageRenderer = (location: Location) => ReactNode;
 
@@ -202,9 +203,7 @@ export function TabPaneHost({ page }: TabPaneHostProps) {
   });
 
   const activePane = () =>
-    frontId === null
-      ? null
-      : host.current?.querySelector<HTMLElement>(`[data-tab-pane="${CSS.escape(frontId)}"]`);
+    frontId === null ? null : findByAttribute(host.current, "data-tab-pane", frontId);
 
   // The front page's scroll offset, read when the front tab changes.
   useLayoutEffect(() => {

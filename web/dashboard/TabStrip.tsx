@@ -39,6 +39,7 @@ import {
   type Tab,
 } from "./tabsStore";
 import { closeTabAsking, goToTab } from "./useTabsBinding";
+import { findByAttribute } from "./findByAttribute";
 
 /** Sideways movement before a press on a tab becomes a drag. */
 export const DRAG_THRESHOLD_PX = 5;
@@ -211,16 +212,17 @@ export function TabStrip() {
     if (refocus.current === null) return;
     const id = refocus.current;
     refocus.current = null;
-    list.current
-      ?.querySelector<HTMLElement>(`[data-tab-id="${CSS.escape(id)}"] [role="tab"]`)
+    findByAttribute(list.current, "data-tab-id", id)
+      ?.querySelector<HTMLElement>('[role="tab"]')
       ?.focus();
   });
 
   useEffect(() => {
     if (!wide || frontId === null) return;
-    list.current
-      ?.querySelector<HTMLElement>(`[data-tab-id="${CSS.escape(frontId)}"]`)
-      ?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+    findByAttribute(list.current, "data-tab-id", frontId)?.scrollIntoView?.({
+      block: "nearest",
+      inline: "nearest",
+    });
   }, [frontId, wide]);
 
   if (!wide) return null;

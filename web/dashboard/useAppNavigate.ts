@@ -15,6 +15,7 @@ import {
   popBack,
   setTabTitle,
 } from "./tabsStore";
+import { findByAttribute } from "./findByAttribute";
 
 export { canGoBack } from "./tabsStore";
 
@@ -70,19 +71,15 @@ export function useTabActive(): boolean {
   return useContext(TabContext).active;
 }
 
-function byId(root: ParentNode | null | undefined, elementId: string): HTMLElement | null {
-  if (!root) return null;
-  return root.querySelector<HTMLElement>(`[id="${CSS.escape(elementId)}"]`);
-}
-
 /** Finds an element by id inside this tab's pane and portal first, then in the whole document. */
 export function useTabElementLookup(): (elementId: string) => HTMLElement | null {
   const { id, portalHost } = useContext(TabContext);
   return useCallback(
     (elementId: string) => {
       if (id !== "") {
-        const pane = document.querySelector(`[data-tab-pane="${CSS.escape(id)}"]`);
-        const found = byId(pane, elementId) ?? byId(portalHost, elementId);
+        const pane = findByAttribute(document, "data-tab-pane", id);
+        const found =
+          findByAttribute(pane, "id", elementId) ?? findByAttribute(portalHost, "id", elementId);
         if (found) return found;
       }
       return document.getElementById(elementId);
