@@ -347,7 +347,7 @@ describe("the tab strip", () => {
 describe("narrow layouts", () => {
   it("show no strip and take no tab shortcuts", async () => {
     await context.close();
-    context = await browser.newContext({ viewport: { width: 800, height: 700 } });
+    context = await site.browser.newContext({ viewport: { width: 800, height: 700 } });
     const page = await openFrame("/dashboard");
     await page.evaluate(() =>
       localStorage.setItem(
