@@ -436,3 +436,39 @@ describe("narrow layouts", () => {
     expect(await page.evaluate(() => window.frame.getTabsState().tabs.length)).toBe(2);
   });
 });
+
+describe("scroll on narrow layouts", () => {
+  it("brings the home page back to where it was after a room and back", async () => {
+    await context.close();
+    context = await browser.newContext({ viewport: { width: 800, height: 700 } });
+    const page = await openFrame("/dashboard");
+    await page.evaluate(() => {
+      const tall = document.createElement("div");
+      tall.id = "tall";
+      tall.style.height = "5000px";
+      document.querySelector("[data-tab-pane]")!.append(tall);
+    });
+    await page.mouse.move(400, 400);
+    await page.mouse.wheel(0, 900);
+    await page.waitForFunction(() => window.scrollY >= 900);
+    const offset = await page.evaluate(() => window.scrollY);
+
+    await page.evaluate(() => {
+      history.pushState({ idx: 1, key: "room", usr: null }, "", "/dashboard/rooms/general");
+      dispatchEvent(new PopStateEvent("popstate"));
+    });
+    await expect.poll(() => frontScreen(page)).toBe("Room");
+    // The room is short; the home page's content comes back a moment after it does.
+    await page.evaluate(() => document.getElementById("tall")!.remove());
+    await page.evaluate(() => {
+      history.back();
+      setTimeout(() => {
+        const tall = document.createElement("div");
+        tall.style.height = "5000px";
+        document.querySelector("[data-tab-pane]")!.append(tall);
+      }, 300);
+    });
+    await page.waitForFunction(() => location.pathname === "/dashboard");
+    await page.waitForFunction((offset) => window.scrollY === offset, offset);
+  });
+});
