@@ -3,99 +3,33 @@
 // shortcuts with the unsaved-changes question, tabs restored after a reload,
 // and pages that keep their scroll and inputs across tab switches.
 
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import tailwindcss from "@tailwindcss/vite";
-import { build } from "vite";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { launchChromium } from "./chromium.mjs";
-import { removeDir, serve } from "./harness";
-import { startService, type Service } from "../service/service";
-import { ServiceControl } from "../service/controlClient";
+import type { BrowserContext, Page } from "playwright-core";
+import { signIn, startFrameSite, type FrameSite } from "./frame/framePage";
 
-const FRAME_PAGE = resolve(import.meta.dirname, "frame");
-
-let service: Service;
-let control: ServiceControl;
-let site: { origin: string; close: () => Promise<void> };
-let pageDir: string;
-let browser: Browser;
+let site: FrameSite;
 let context: BrowserContext;
 
-async function buildFramePage(): Promise<string> {
-  const outDir = mkdtempSync(join(tmpdir(), "ovela-frame-page-"));
-  process.env.OVELA_ENGINE_ORIGIN = service.origins.engine;
-  process.env.OVELA_APP_ORIGIN = service.origins.app;
-  await build({
-    configFile: false,
-    root: FRAME_PAGE,
-    envPrefix: "OVELA_",
-    logLevel: "warn",
-    plugins: [tailwindcss()],
-    build: { outDir, emptyOutDir: true, target: "es2022", modulePreload: { polyfill: false } },
-  });
-  return outDir;
-}
-
 beforeAll(async () => {
-  service = await startService({ heartbeatMs: 0 });
-  control = new ServiceControl(service.origins);
-  pageDir = await buildFramePage();
-  site = await serve(pageDir);
-  browser = await launchChromium();
+  site = await startFrameSite();
 });
 
 afterAll(async () => {
-  await browser?.close();
   await site?.close();
-  await service?.close();
-  if (pageDir) removeDir(pageDir);
 });
 
 beforeEach(async () => {
-  await control.reset();
+  await site.control.reset();
   await context?.close();
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  context = await site.browser.newContext({ viewport: { width: 1280, height: 800 } });
 });
-
-/**
- * Signs `email` in from `page` (so the browser keeps the session cookie) and
- * stores the session keys as the session store does.
- */
-async function signIn(page: Page, email: string): Promise<void> {
-  await page.evaluate(
-    async ({ app, email }) => {
-      const res = await fetch(`${app}/api/auth/login`, {
-        method: "POST",
-        credentials: "include",
-        headers: { "Content-Type": "application/json" },
-        body: JSON.stringify({ email, password: "ovela-demo" }),
-      });
-      const body = await res.json();
-      const keys: Record<string, string> = {
-        ovela_token: body.membership.ovela_token,
-        ovela_refresh: body.membership.ovela_refresh_token,
-        ovela_space: body.org.space_id,
-        ovela_agent: body.membership.ovela_agent_id,
-        ovela_session: body.sessionToken,
-        ovela_user: JSON.stringify(body.user),
-        ovela_org: JSON.stringify(body.org),
-        ovela_orgs: JSON.stringify(body.orgs),
-      };
-      for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
-    },
-    { app: service.origins.app, email },
-  );
-}
 
 /** A signed-in page of the frame at `path`, once the page in front has drawn. */
 async function openFrame(path: string, email = "alice@northwind.test"): Promise<Page> {
   const page = await context.newPage();
   page.setDefaultTimeout(10000);
   await page.goto(`${site.origin}/login`);
-  await signIn(page, email);
+  await signIn(site, page, email);
   await page.goto(`${site.origin}${path}`);
   await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
   return page;

@@ -222,8 +222,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     };
 
     const login = (input: LoginInput) => {
-      resetAgentPhotos({ keepIndex: true });
       resetAgentStatus();
+      resetAgentPhotos({ keepIndex: true });
       EngineClient.setSession({
         token: input.token,
         refreshToken: input.refreshToken ?? null,

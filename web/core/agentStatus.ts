@@ -54,10 +54,12 @@ function queued<T>(work: () => Promise<T>): Promise<T> {
   return new Promise<T>((resolve, reject) => {
     queue.push({
       start: () => {
+        const gen = generation;
         work()
           .then(resolve, reject)
           .finally(() => {
-            running -= 1;
+            // A reset frees the slots: loads of an older session no longer count.
+            if (gen === generation) running -= 1;
             nextQueued();
           });
       },
@@ -164,6 +166,7 @@ export function resetAgentStatus(): void {
   lines.clear();
   askedKeys.clear();
   loads.clear();
+  running = 0;
   const dropped = queue.splice(0);
   for (const item of dropped) item.fail(new Error("agent status reset"));
   notify();

@@ -1,19 +1,17 @@
 import { describe, expect, it, vi } from "vitest";
 import { signedInEngine, useLocalService } from "../../tests/service/vitestHarness";
-import { DashboardStore, type DashboardEffects } from "./dashboardStore";
+import { DashboardStore } from "./dashboardStore";
+import { quietDashboardEffects } from "./testing/dashboardEffects";
 import { joinRoomCall } from "./roomCalls";
 
 const control = useLocalService();
 
-const effects = (): DashboardEffects => ({
-  shouldNotify: () => false,
-  showDesktopNotification: vi.fn(),
-  isAppFocused: () => true,
-  applyBadgeCount: vi.fn(),
-  isAgentBlocked: () => false,
-  waitForBlocksLoaded: async () => true,
-  notifyRoomJoined: vi.fn(),
-});
+const effects = () =>
+  quietDashboardEffects({
+    showDesktopNotification: vi.fn(),
+    applyBadgeCount: vi.fn(),
+    notifyRoomJoined: vi.fn(),
+  });
 
 /** A started store of a signed-in demo member, with the client's error toasts. */
 async function startedStore(before?: () => Promise<unknown>) {

@@ -213,6 +213,8 @@ export class DashboardStore {
     this.signedIn = options.signedIn;
     this.effects = options.effects;
     this.calls = options.calls ?? ENGINE_CALLS;
+    // The first refresh starts with the first mount; screens see it loading from the start.
+    this.agentsSlice = { ...this.agentsSlice, loading: this.signedIn && this.space !== null };
     this.roomsSlice = {
       rooms: [],
       roomsByKind: groupRoomsByKind([], EMPTY_SET, this.me),

@@ -1,7 +1,6 @@
-import { describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import { signedInEngine, useLocalService } from "../../tests/service/vitestHarness";
 import { ApiError } from "./apiError";
-import { EngineClient } from "./engineClient";
 import { engineJson, jsonInit, withFriendlyMessage } from "./engineJson";
 import {
   commitReadOffset,

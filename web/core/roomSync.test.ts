@@ -13,6 +13,13 @@ vi.mock("./roomMessages", () => ({
   },
 }));
 
+const cache = vi.hoisted(() => ({
+  cachedSpace: () => "s",
+  dropCachedRoom: vi.fn(async () => {}),
+  purgeSenderFromCache: vi.fn(async () => {}),
+}));
+vi.mock("./encryptedCache", () => cache);
+
 const {
   applyEntryToMemory,
   applyReactionEvent,
@@ -176,8 +183,10 @@ describe("memories", () => {
     });
     applyEntryToMemory("r", system(3, "member_excluded", "a"));
     expect(RoomMessageMemory.get("r")!.messages.map((e) => e.sender)).toEqual(["b", "system"]);
+    expect(cache.purgeSenderFromCache).toHaveBeenCalledWith("s", "r", "a");
     applyEntryToMemory("r", system(4, "member_restored", "a"));
     expect(RoomMessageMemory.get("r")).toBeUndefined();
+    expect(cache.dropCachedRoom).toHaveBeenCalledWith("s", "r");
   });
 });
 

@@ -12,13 +12,22 @@ import type {
   RoomListEntry,
 } from "./dashboardStoreAdapter";
 import { AppShell, type AppShellProps } from "./AppShell";
-import { resetOrgRoleCache } from "./orgRoleStandIn";
+import { clearOrgRoleCache } from "./useOrgRole";
 
 const store = vi.hoisted(() => ({
-  rooms: { rooms: [], roomsByKind: {} } as DashboardRooms,
+  rooms: {
+    rooms: [],
+    roomsByKind: {},
+    schedules: null,
+    schedulesError: null,
+  } as unknown as DashboardRooms,
   agents: {
+    user: null,
+    org: null,
     agents: [],
     currentAgentId: "me",
+    loading: false,
+    error: null,
     onlineAgents: new Set<string>(),
     sseStatus: "connected",
     sseError: null,
@@ -63,7 +72,12 @@ function agent(id: string, name: string, fields: Partial<Agent> = {}): Agent {
 }
 
 function setRooms(rooms: RoomListEntry[]) {
-  store.rooms = { rooms, roomsByKind: groupRoomsByKind(rooms, new Set(), "me") };
+  store.rooms = {
+    rooms,
+    roomsByKind: groupRoomsByKind(rooms, new Set(), "me"),
+    schedules: null,
+    schedulesError: null,
+  };
 }
 
 type Product = "teams" | "business";
@@ -171,7 +185,7 @@ const where = () => screen.getByTestId("where").textContent;
 
 beforeEach(() => {
   localStorage.clear();
-  resetOrgRoleCache();
+  clearOrgRoleCache();
   fakeServer({ "GET /api/orgs": { json: {} } });
   setRooms([]);
   store.agents = { ...store.agents, agents: [agent("me", "Me")], onlineAgents: new Set() };
@@ -393,6 +407,20 @@ describe("conversation sections and counts", () => {
     expect(where()).toBe("/dashboard?tab=rooms");
     expect(bar.getByRole("button", { name: /Team/ }).getAttribute("aria-current")).toBe("page");
   });
+  it.each([
+    ["/dashboard/rooms/r1", false],
+    ["/dashboard/documents/d1", false],
+    ["/dashboard/documents", true],
+    ["/dashboard", true],
+  ])("business on a phone at %s shows the tab bar: %s", (path, shown) => {
+    mount({ product: "business", path, width: 400 });
+    expect(screen.queryByRole("navigation", { name: "Tabs" }) !== null).toBe(shown);
+  });
+
+  it("teams has no phone tab bar", () => {
+    mount({ width: 400 });
+    expect(screen.queryByRole("navigation", { name: "Tabs" })).toBeNull();
+  });
 });
 
 describe("widths", () => {
@@ -442,13 +470,17 @@ describe("widths", () => {
     fireEvent.click(opener);
     const close = within(sidebar()).getByRole("button", { name: "Close navigation" });
     expect(document.activeElement).toBe(close);
-    expect(document.body.style.overflow).toBe("hidden");
+    expect(document.documentElement.style.overflow).toBe("hidden");
     fireEvent.keyDown(document.body, { key: "Escape" });
     expect(screen.queryByRole("navigation", { name: "Sidebar" })).toBeNull();
     expect(document.activeElement).toBe(opener);
-    expect(document.body.style.overflow).toBe("");
+    expect(document.documentElement.style.overflow).toBe("");
 
     fireEvent.click(screen.getByRole("button", { name: "Open navigation" }));
+    fireEvent.click(within(sidebar()).getByRole("button", { name: "New" }));
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(screen.queryByRole("menu", { name: "New" })).toBeNull();
+    expect(sidebar()).toBeTruthy();
     fireEvent.click(screen.getByTestId("go /dashboard?tab=rooms"));
     expect(screen.queryByRole("navigation", { name: "Sidebar" })).toBeNull();
 

@@ -4,7 +4,6 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useLocation, useNavigationType } from "react-router";
-import { useAuth } from "../core/AuthProvider";
 import { appVersion } from "../core/desktopWindow";
 import { isDesktopShell } from "../core/platform";
 import type { Org, User } from "../core/sessionKeys";
@@ -22,7 +21,6 @@ import {
   currentNavItem,
   drawerOpenAction,
   editionConfig,
-  hidesPhoneTabBar,
   inboxCount,
   noteCameFrom,
   pageDrawsOwnHeader,
@@ -36,7 +34,8 @@ import { useTabsBinding } from "./useTabsBinding";
 import { Sidebar, type SidebarProps } from "./Sidebar";
 import { readSidebarHidden, writeSidebarHidden } from "./sidebarPrefs";
 import { useWideLayout, usePhoneWidth } from "./useLayoutWidth";
-import { canManageSpace, useOrgRole } from "./orgRoleStandIn";
+import { canManageSpace } from "./orgRoles";
+import { useOrgRole } from "./useOrgRole";
 
 /** How long a peeking sidebar stays after the pointer leaves it. */
 const PEEK_HIDE_MS = 300;
@@ -132,7 +131,6 @@ export function AppShell({
   agentsOpen,
 }: AppShellProps) {
   useTabsBinding();
-  const { space } = useAuth();
   const { rooms, roomsByKind } = useDashboardRooms();
   const { agents, currentAgentId, onlineAgents } = useDashboardAgents();
   const role = useOrgRole();
@@ -171,9 +169,10 @@ export function AppShell({
   useEffect(() => {
     if (!drawerOpen) return;
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    const body = document.body;
-    const overflow = body.style.overflow;
-    body.style.overflow = "hidden";
+    // The document element is the page's scroller.
+    const root = document.documentElement;
+    const overflow = root.style.overflow;
+    root.style.overflow = "hidden";
     closeButton.current?.focus();
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== "Escape" || event.defaultPrevented) return;
@@ -183,7 +182,7 @@ export function AppShell({
     document.addEventListener("keydown", onKey, true);
     return () => {
       document.removeEventListener("keydown", onKey, true);
-      body.style.overflow = overflow;
+      root.style.overflow = overflow;
       before?.focus();
     };
   }, [drawerOpen]);
@@ -258,7 +257,6 @@ export function AppShell({
     active,
     current,
     openRoomId: openRoomOf(pathname),
-    rooms,
     roomsByKind,
     agents,
     myId: currentAgentId,
@@ -313,13 +311,11 @@ export function AppShell({
   }
 
   const column = wide && !hidden;
+  // Rooms and documents bring their own controls at the bottom.
+  const tabBar = business && phone && !pageFillsWindow(pathname);
   return (
     <NavigationDrawerContext.Provider value={drawerContext}>
-      <div
-        data-app-shell=""
-        data-space={space ?? undefined}
-        className="min-h-[calc(100*var(--vh))] bg-(--bg-base)"
-      >
+      <div data-app-shell="" className="min-h-[calc(100*var(--vh))] bg-(--bg-base)">
         {column && (
           <aside className="fixed inset-y-0 left-0 z-30 w-(--sidebar-w)">
             <Sidebar {...sidebarProps} placement="column" />
@@ -375,13 +371,14 @@ export function AppShell({
           className={cx(
             "flex min-h-[calc(100*var(--vh))] min-w-0 flex-col",
             column && "ml-[calc(var(--sidebar-w)+4px)]",
+            tabBar && "pb-[calc(56px+var(--safe-bottom))]",
           )}
         >
           <TabStrip />
           {topBar}
           <BannersSlot />
           <div className="flex min-h-0 min-w-0 flex-1 flex-col">{children}</div>
-          {business && phone && !hidesPhoneTabBar(pathname) && (
+          {tabBar && (
             <PhoneTabBar config={config} pathname={pathname} search={search} badges={badges} />
           )}
         </div>

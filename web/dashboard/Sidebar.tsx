@@ -26,7 +26,6 @@ import {
   isPlainClick,
   SKILLS_PATH,
   type EditionConfig,
-  type NavIconName,
   type NavItemId,
 } from "./navRules";
 import { NewMenu, type NewMenuProps } from "./NewMenu";
@@ -45,7 +44,6 @@ export interface SidebarProps {
   current: NavItemId | null;
   /** The open room, if the page is one. */
   openRoomId: string | null;
-  rooms: readonly RoomListEntry[];
   roomsByKind: Record<string, RoomListEntry[] | undefined>;
   agents: readonly Agent[];
   myId: string | null;
@@ -431,7 +429,7 @@ function MoreSection({ config, current }: SidebarProps) {
               key={item.id}
               to={item.to}
               label={item.label}
-              icon={navIcon(item.icon as NavIconName)}
+              icon={navIcon(item.icon)}
               active={current === item.id}
             />
           ))}

@@ -1,14 +1,20 @@
 // The frame's window onto the dashboard data store: the room list with its
 // unread counts, the members and who is online. Everything the frame reads
-// from the store goes through here, so the frame has one place that knows
-// where the store lives.
+// from the store goes through here.
 //
-// The store's provider and hooks have not landed yet: until they do, the two
-// hooks below answer empty lists, and become re-exports of the store's own.
+// The frame may render before the signed-in root mounts the store's
+// provider (and in tests of the frame alone): it then sees empty lists and
+// a stream that is not connected instead of failing.
 
-import type { Agent, RoomListEntry } from "../core/dashboardRules";
-import type { RoomsByKind } from "../core/dashboardRules";
+import {
+  useDashboardAgentsOptional,
+  useDashboardRoomsOptional,
+  type DashboardAgents,
+  type DashboardRooms,
+} from "../core/DashboardProvider";
+import { groupRoomsByKind } from "../core/dashboardRules";
 
+export type { DashboardAgents, DashboardRooms } from "../core/DashboardProvider";
 export type { Agent, LastMessage, RoomListEntry, RoomsByKind } from "../core/dashboardRules";
 export {
   dmPeer,
@@ -19,32 +25,29 @@ export {
   roomPath,
 } from "../core/roomRecords";
 
-export interface DashboardRooms {
-  rooms: RoomListEntry[];
-  roomsByKind: Partial<RoomsByKind>;
-}
+const NO_ROOMS: DashboardRooms = Object.freeze({
+  rooms: [],
+  roomsByKind: groupRoomsByKind([], new Set(), null),
+  schedules: null,
+  schedulesError: null,
+});
 
-export interface DashboardAgents {
-  agents: Agent[];
-  currentAgentId: string | null;
-  onlineAgents: ReadonlySet<string>;
-  sseStatus: string;
-  sseError: string | null;
-}
-
-const NO_ROOMS: DashboardRooms = Object.freeze({ rooms: [], roomsByKind: {} }) as DashboardRooms;
 const NO_AGENTS: DashboardAgents = Object.freeze({
+  user: null,
+  org: null,
   agents: [],
   currentAgentId: null,
-  onlineAgents: new Set<string>(),
+  loading: false,
+  error: null,
   sseStatus: "disconnected",
   sseError: null,
-}) as DashboardAgents;
+  onlineAgents: new Set<string>(),
+});
 
 export function useDashboardRooms(): DashboardRooms {
-  return NO_ROOMS;
+  return useDashboardRoomsOptional() ?? NO_ROOMS;
 }
 
 export function useDashboardAgents(): DashboardAgents {
-  return NO_AGENTS;
+  return useDashboardAgentsOptional() ?? NO_AGENTS;
 }

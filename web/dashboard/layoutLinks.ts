@@ -15,7 +15,8 @@ import type { Org, User } from "../core/sessionKeys";
 
 export { setNotificationNavigator } from "../core/notifications";
 export { dmPeer, roomBadgeCount, roomKindOf } from "../core/roomRecords";
-export { canManageSpace, useOrgRole } from "./orgRoleStandIn";
+export { canManageSpace } from "./orgRoles";
+export { useOrgRole } from "./useOrgRole";
 
 export type LayoutAgent = Agent;
 export type LayoutRoom = RoomListEntry;

@@ -245,11 +245,6 @@ export function pageFillsWindow(pathname: string): boolean {
   return pathname.startsWith("/dashboard/rooms/") || pathname.startsWith("/dashboard/documents/");
 }
 
-/** Rooms and documents bring their own controls; the phone tab bar stays away from them. */
-export function hidesPhoneTabBar(pathname: string): boolean {
-  return pathname.startsWith("/dashboard/rooms/") || atOrUnder(pathname, "/dashboard/documents");
-}
-
 // The phone's drawer is the Menu page.
 
 export type DrawerOpenAction = "drawer" | "back" | "menu";

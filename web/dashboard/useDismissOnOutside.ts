@@ -6,8 +6,9 @@ export const MENU_PANEL_CLASS =
 
 /**
  * While `open`, a mouse press outside the element, or Escape, calls `close`.
- * Escape is taken in the capture phase and only when nothing handled it yet;
- * it is then marked handled so that outer layers leave it alone.
+ * Escape is taken in the capture phase on the window, ahead of the layers
+ * that listen on the document (a drawer around the menu), and only when
+ * nothing handled it yet; it is then marked handled so that they leave it.
  */
 export function useDismissOnOutside(
   ref: RefObject<HTMLElement | null>,
@@ -29,10 +30,10 @@ export function useDismissOnOutside(
       closeRef.current();
     };
     document.addEventListener("mousedown", onPress);
-    document.addEventListener("keydown", onKey, true);
+    window.addEventListener("keydown", onKey, true);
     return () => {
       document.removeEventListener("mousedown", onPress);
-      document.removeEventListener("keydown", onKey, true);
+      window.removeEventListener("keydown", onKey, true);
     };
   }, [ref, open]);
 }
