@@ -26,6 +26,7 @@ import {
 } from "./layoutLinks";
 import { NotYetAvailableOverlay } from "./NotYetAvailable";
 import { useAndroidNavigation, useNotificationNavigator } from "./layoutBridges";
+import { ShareTargetHost } from "./ShareTargetHost";
 import { TabPaneHost } from "./TabPaneHost";
 import { useAppNavigate } from "./useAppNavigate";
 import { usePhoneScrollRestore } from "./usePhoneScrollRestore";
@@ -127,6 +128,7 @@ export function DashboardLayout() {
           <SpaceModal org={session.org} onClose={() => setSpaceOpen(false)} />
         </Suspense>
       )}
+      <ShareTargetHost />
       {dialog === "room" && (
         <CreateRoomDialog
           busy={busy}
