@@ -406,3 +406,32 @@ describe("scroll on narrow layouts", () => {
     await page.waitForFunction((offset) => window.scrollY === offset, offset);
   });
 });
+
+describe("the create dialogs", () => {
+  it("creates a channel with the ticked members and stays on the page", async () => {
+    const page = await openFrame("/dashboard/works");
+    const since = await site.control.mark();
+    await page.getByRole("button", { name: "New" }).first().click();
+    await page.getByRole("menuitem", { name: "Channel" }).click();
+    const dialog = page.getByRole("dialog", { name: "New channel" });
+    await dialog.getByLabel("Channel name").fill("launch-room");
+    await dialog.getByLabel("Atlas").check();
+    await expect.poll(() => dialog.getByText("1 agent selected").count()).toBe(1);
+    await dialog.getByRole("button", { name: "Create channel" }).click();
+    await expect.poll(() => dialog.count()).toBe(0);
+
+    const created = await site.control.waitForRequests({
+      method: "POST",
+      path: "/v1/spaces/northwind/rooms",
+      since,
+    });
+    expect(created[0]!.body).toEqual({ name: "launch-room", room_type: "group" });
+    const invited = await site.control.waitForRequests({
+      method: "POST",
+      path: "/v1/spaces/northwind/rooms/*/invite/batch",
+      since,
+    });
+    expect(invited[0]!.body).toEqual({ invites: [{ agent_id: "nw-atlas", role: "member" }] });
+    expect(await pathOf(page)).toBe("/dashboard/works");
+  });
+});
