@@ -240,7 +240,7 @@ export function TabStrip() {
 
   const press = (tab: Tab) => {
     if (justDragged.current || solo) return;
-    if (activateTab(tab.id)) goToTab(navigate, tab);
+    if (tab.id !== activeId && activateTab(tab.id)) goToTab(navigate, tab);
   };
 
   const focusTab = (index: number) =>
