@@ -13,6 +13,7 @@ import { startService, type Service, type ServiceOrigins } from "../service/serv
 import { ServiceControl } from "../service/controlClient";
 
 const PAGE_ROOT = resolve(import.meta.dirname, "page");
+const WEB_CONFIG = resolve(import.meta.dirname, "../../web/vite.config.ts");
 
 /** Builds the test page with the service origins as its build settings; answers its folder. */
 export async function buildPage(origins: ServiceOrigins): Promise<string> {
@@ -29,11 +30,27 @@ export async function buildPage(origins: ServiceOrigins): Promise<string> {
   return outDir;
 }
 
+/** Builds the real web build (web/) with the service origins as its build settings; answers its folder. */
+export async function buildWeb(origins: ServiceOrigins): Promise<string> {
+  const outDir = mkdtempSync(join(tmpdir(), "ovela-browser-web-"));
+  process.env.OVELA_ENGINE_ORIGIN = origins.engine;
+  process.env.OVELA_APP_ORIGIN = origins.app;
+  await build({
+    configFile: WEB_CONFIG,
+    logLevel: "warn",
+    build: { outDir, emptyOutDir: true },
+  });
+  return outDir;
+}
+
 const TYPES: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
   ".js": "text/javascript",
   ".css": "text/css",
   ".svg": "image/svg+xml",
+  ".png": "image/png",
+  ".ico": "image/x-icon",
+  ".woff2": "font/woff2",
 };
 
 /** A static server for a built folder on 127.0.0.1; answers its origin and a stop function. */
@@ -67,20 +84,26 @@ export interface BrowserRoad {
   service: Service;
   control: ServiceControl;
   site: { origin: string; close: () => Promise<void> };
+  /** The built folder being served. */
+  siteDir: string;
   browser: Browser;
   close: () => Promise<void>;
 }
 
-export async function startBrowserRoad(): Promise<BrowserRoad> {
+/** What the road serves: the test page (default) or the real web build. */
+export async function startBrowserRoad(
+  buildSite: (origins: ServiceOrigins) => Promise<string> = buildPage,
+): Promise<BrowserRoad> {
   const service = await startService({ heartbeatMs: 0 });
   const control = new ServiceControl(service.origins);
-  const pageDir = await buildPage(service.origins);
+  const pageDir = await buildSite(service.origins);
   const site = await serve(pageDir);
   const browser = await launchChromium();
   return {
     service,
     control,
     site,
+    siteDir: pageDir,
     browser,
     close: async () => {
       await browser.close();

@@ -4,16 +4,14 @@
 
 import { Link } from "react-router";
 import { useAuthStateOptional } from "../core/AuthProvider";
-import { BrandMark } from "../ui/BrandMark";
-import { AuthColumn, CARD_CLASS, LINK_CLASS } from "./authParts";
+import { AuthColumn, AuthHeader, CARD_CLASS, LINK_CLASS } from "./authParts";
 
 function NotAvailableYet({ title }: { title: string }) {
   const session = useAuthStateOptional();
   const signedIn = Boolean(session?.token && session.space);
   return (
     <AuthColumn>
-      <BrandMark size={36} />
-      <h1 className="text-xl font-semibold text-ink">{title}</h1>
+      <AuthHeader title={title} />
       <div className={CARD_CLASS}>
         <p className="text-sm text-ink-2">This screen is not available yet.</p>
       </div>

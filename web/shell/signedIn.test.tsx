@@ -60,7 +60,7 @@ function signedInTree() {
 
 function storeSession(space: string | null) {
   localStorage.setItem("ovela_token", "t1");
-  localStorage.setItem("ovela_agent_id", "ag1");
+  localStorage.setItem("ovela_agent", "ag1");
   if (space) localStorage.setItem("ovela_space", space);
 }
 

@@ -1,6 +1,7 @@
 // Page-level steps the entry script takes once, before the first render.
 
 import { isHttpOrigin } from "../core/buildSettings";
+import { isFullscreen, onResized } from "../core/desktopWindow";
 import { isMacDesktop } from "../core/platform";
 
 /**
@@ -44,10 +45,7 @@ export interface WindowBinding {
   onResized: (handler: () => void) => Promise<unknown>;
 }
 
-const loadWindowBinding = async (): Promise<WindowBinding> => {
-  const binding = await import("../core/desktopWindow");
-  return { isFullscreen: binding.isFullscreen, onResized: binding.onResized };
-};
+const loadWindowBinding = async (): Promise<WindowBinding> => ({ isFullscreen, onResized });
 
 /**
  * On the macOS desktop shell the page draws its own title bar: marks the
