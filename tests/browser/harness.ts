@@ -6,7 +6,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs
 import { tmpdir } from "node:os";
 import { extname, join, resolve } from "node:path";
 import type { AddressInfo } from "node:net";
-import { build } from "vite";
+import { build, type InlineConfig } from "vite";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { launchChromium } from "./chromium.mjs";
 import { startService, type Service, type ServiceOrigins } from "../service/service";
@@ -15,32 +15,32 @@ import { ServiceControl } from "../service/controlClient";
 const PAGE_ROOT = resolve(import.meta.dirname, "page");
 const WEB_CONFIG = resolve(import.meta.dirname, "../../web/vite.config.ts");
 
-/** Builds the test page with the service origins as its build settings; answers its folder. */
-export async function buildPage(origins: ServiceOrigins): Promise<string> {
-  const outDir = mkdtempSync(join(tmpdir(), "ovela-browser-page-"));
+/** A Vite build with the service origins as its build settings, into a fresh folder; answers it. */
+async function buildWith(origins: ServiceOrigins, config: InlineConfig): Promise<string> {
+  const outDir = mkdtempSync(join(tmpdir(), "ovela-browser-site-"));
   process.env.OVELA_ENGINE_ORIGIN = origins.engine;
   process.env.OVELA_APP_ORIGIN = origins.app;
   await build({
-    configFile: false,
-    root: PAGE_ROOT,
-    envPrefix: "OVELA_",
+    ...config,
     logLevel: "warn",
-    build: { outDir, emptyOutDir: true, target: "es2022", modulePreload: { polyfill: false } },
+    build: { ...config.build, outDir, emptyOutDir: true },
   });
   return outDir;
 }
 
-/** Builds the real web build (web/) with the service origins as its build settings; answers its folder. */
-export async function buildWeb(origins: ServiceOrigins): Promise<string> {
-  const outDir = mkdtempSync(join(tmpdir(), "ovela-browser-web-"));
-  process.env.OVELA_ENGINE_ORIGIN = origins.engine;
-  process.env.OVELA_APP_ORIGIN = origins.app;
-  await build({
-    configFile: WEB_CONFIG,
-    logLevel: "warn",
-    build: { outDir, emptyOutDir: true },
+/** The test page (tests/browser/page), which hands the clients to the tests. */
+export function buildPage(origins: ServiceOrigins): Promise<string> {
+  return buildWith(origins, {
+    configFile: false,
+    root: PAGE_ROOT,
+    envPrefix: "OVELA_",
+    build: { target: "es2022", modulePreload: { polyfill: false } },
   });
-  return outDir;
+}
+
+/** The real web build (web/), as the host embeds it. */
+export function buildWeb(origins: ServiceOrigins): Promise<string> {
+  return buildWith(origins, { configFile: WEB_CONFIG });
 }
 
 const TYPES: Record<string, string> = {
