@@ -366,27 +366,33 @@ describe("signed-out screens at phone and desktop sizes", () => {
     ),
   );
 
-  it.each(cases)("%s (%s) at %ix%i fits the window", async (path, look, width, height) => {
-    const stored: Record<string, string> =
-      look === "business"
-        ? { ovela_theme: "light", ovela_org: JSON.stringify({ product: "business" }) }
-        : { ovela_theme: look };
-    const context = await newContext(stored, { viewport: { width, height } });
-    const page = await open(context, path);
-    const heading = path === "/login" ? SIGN_IN_HEADING : "Create your account";
-    await page.getByRole("heading", { name: heading }).waitFor();
-    await page.evaluate(() => document.fonts.ready);
-    const fit = await page.evaluate(() => ({
-      sideways: document.documentElement.scrollWidth > window.innerWidth,
-      card: document.querySelector("form")!.getBoundingClientRect().toJSON() as DOMRect,
-    }));
-    expect(fit.sideways).toBe(false);
-    expect(fit.card.left).toBeGreaterThanOrEqual(0);
-    expect(fit.card.right).toBeLessThanOrEqual(width);
-    if (shots) {
-      mkdirSync(shots, { recursive: true });
-      const name = `${path.slice(1)}-${look}-${width}x${height}.png`;
-      await page.screenshot({ path: join(shots, name), fullPage: true });
-    }
-  });
+  it.each(cases)(
+    "%s (%s) at %ix%i fits the window at its zoom",
+    async (path, look, width, height) => {
+      const stored: Record<string, string> =
+        look === "business"
+          ? { ovela_theme: "light", ovela_org: JSON.stringify({ product: "business" }) }
+          : { ovela_theme: look };
+      const context = await newContext(stored, { viewport: { width, height } });
+      const page = await open(context, path);
+      const heading = path === "/login" ? SIGN_IN_HEADING : "Create your account";
+      await page.getByRole("heading", { name: heading }).waitFor();
+      await page.evaluate(() => document.fonts.ready);
+      const fit = await page.evaluate(() => ({
+        sideways: document.documentElement.scrollWidth > window.innerWidth,
+        zoom: getComputedStyle(document.documentElement).zoom,
+        card: document.querySelector("form")!.getBoundingClientRect().toJSON() as DOMRect,
+      }));
+      expect(fit.sideways).toBe(false);
+      // A browser with a mouse zooms the page to 0.9 from 40rem of width on.
+      expect(fit.zoom).toBe(width >= 640 ? "0.9" : "1");
+      expect(fit.card.left).toBeGreaterThanOrEqual(0);
+      expect(fit.card.right).toBeLessThanOrEqual(width);
+      if (shots) {
+        mkdirSync(shots, { recursive: true });
+        const name = `${path.slice(1)}-${look}-${width}x${height}.png`;
+        await page.screenshot({ path: join(shots, name), fullPage: true });
+      }
+    },
+  );
 });

@@ -35,7 +35,8 @@ const PROBE = (signIn: boolean) => `(() => {
       const email = await until(() => document.querySelector('input[name="email"]'), "sign-in form");
       await document.fonts.ready;
       await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-      post({ event: "login-ready", path: location.pathname, origin: location.origin });
+      post({ event: "login-ready", path: location.pathname, origin: location.origin,
+        zoom: getComputedStyle(document.documentElement).zoom });
       if (!${signIn}) return;
       fill(email, "alice@northwind.test");
       fill(document.querySelector('input[name="password"]'), "ovela-demo");
@@ -79,7 +80,8 @@ describe("sign-in in the desktop window", () => {
   it("shows the sign-in screen, drawn in the window", async () => {
     const p = launch(false);
     const ready = await p.probe("login-ready");
-    expect(ready).toMatchObject({ path: "/login", origin: "app://localhost" });
+    // The shell zooms the web view itself, so the page is not CSS-zoomed.
+    expect(ready).toMatchObject({ path: "/login", origin: "app://localhost", zoom: "1" });
     const [window] = await waitFor("the window", () => {
       const found = windowsNamed("Ovela");
       return found.length > 0 ? found : undefined;
