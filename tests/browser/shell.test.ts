@@ -286,6 +286,10 @@ describe("e-mail sign-in", () => {
     });
     expect(resend!.body).toEqual({ email });
     expect(await storedSession(page)).toMatchObject({ ovela_token: null });
+    // "Confirmed it?" leads back to the form with the address filled in.
+    await page.getByRole("link", { name: "Sign in" }).click();
+    await page.getByText(SIGN_IN_HEADING).waitFor();
+    expect(await page.getByLabel("Email", { exact: true }).inputValue()).toBe(email);
   });
 
   it("an error answer that is not JSON shows the fallback and keeps the inputs", async () => {

@@ -74,6 +74,14 @@ export default function LoginPage() {
   const { error, setError, busy, setBusy, checkEmail, setCheckEmail, run } = useAuthForm();
   const [googleWaiting, startGoogleWait] = useGoogleWaiting();
 
+  // The check-email screen's "Sign in" link opens "/login" again: this same
+  // screen, which then shows its form with the address it names.
+  const queryEmail = query.get("email");
+  useEffect(() => {
+    setCheckEmail(null);
+    if (queryEmail) setEmail(queryEmail);
+  }, [query, queryEmail, setCheckEmail]);
+
   // The end of a browser Google sign-in: the backend sent the page back here.
   const googleReturn = useRef(query.get("googleAuth") === "1");
   useEffect(() => {
