@@ -68,7 +68,7 @@ export function SignedInLayout() {
   return (
     <Fragment key={space}>
       <SSEManagerProvider>
-        <DashboardProvider initialUser={user} initialOrg={org}>
+        <DashboardProvider user={user} org={org}>
           <ThreadsLoader />
           <GlobalCommandPaletteProvider>
             <Suspense fallback={<RouteFallback />}>

@@ -14,8 +14,8 @@ export function PendingStreamProvider({ children }: { children: ReactNode }) {
 }
 
 export interface PendingDashboardProviderProps {
-  initialUser: User | null;
-  initialOrg: Org | null;
+  user: User | null;
+  org: Org | null;
   children: ReactNode;
 }
 
