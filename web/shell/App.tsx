@@ -10,13 +10,14 @@ import { useDeepLinks } from "../core/useDeepLinks";
 import { ErrorBoundary } from "../ui/ErrorBoundary";
 import { PageLoader } from "../ui/MascotLoader";
 import { ToastProvider } from "../ui/ToastProvider";
-// The signed-in area's providers. Parts not in this build yet come from
-// pendingSignedIn.tsx: each of these lines becomes the real part's import.
-import { PendingStreamProvider as SSEManagerProvider } from "./pendingSignedIn";
-import { PendingDashboardProvider as DashboardProvider } from "./pendingSignedIn";
-import { PendingThreadsLoader as ThreadsLoader } from "./pendingSignedIn";
-import { PendingCommandPaletteProvider as GlobalCommandPaletteProvider } from "./pendingSignedIn";
-import { pendingNotificationPermission as ensureNotificationPermission } from "./pendingSignedIn";
+import {
+  DashboardLayout,
+  DashboardProvider,
+  ensureNotificationPermission,
+  GlobalCommandPaletteProvider,
+  SSEManagerProvider,
+  ThreadsLoader,
+} from "./signedInParts";
 
 const LoginPage = lazy(() => import("./LoginPage"));
 const SignupPage = lazy(() => import("./SignupPage"));
@@ -31,9 +32,6 @@ const InvitePage = lazy(() =>
 );
 const CreateOrgPage = lazy(() =>
   import("./NotAvailableYet").then((m) => ({ default: m.CreateOrgNotAvailableYet })),
-);
-const DashboardLayout = lazy(() =>
-  import("./DashboardPlaceholder").then((m) => ({ default: m.DashboardPlaceholder })),
 );
 
 const NOTIFICATIONS_TAG = "notifications";

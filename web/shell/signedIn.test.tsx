@@ -6,7 +6,10 @@ import { useAuthActions } from "../core/AuthProvider";
 import { EngineClient } from "../core/engineClient";
 import { logger } from "../core/logger";
 import { SignedInLayout, useNotificationPermissionAtStart } from "./App";
+import { mounts as partMounts } from "./testing/signedInDoubles";
 import { mountAt, where } from "./testing/signedOutHarness";
+
+vi.mock("./signedInParts", () => import("./testing/signedInDoubles"));
 
 vi.mock("../core/encryptedCache", () => ({
   bindEncryptedCache: vi.fn(),
@@ -72,14 +75,35 @@ describe("signed-in layout", () => {
     expect(where()).toBe("/login");
   });
 
+  it("nests the stream, the store with the session's user and organisation, the loader beside the palette, and the outlet", async () => {
+    storeSession("north");
+    localStorage.setItem("ovela_user", JSON.stringify({ id: 1, email: "a@b.test", name: "Ann" }));
+    localStorage.setItem(
+      "ovela_org",
+      JSON.stringify({ id: 3, name: "North Works", space_id: "north" }),
+    );
+    mountAt("/dashboard/home", signedInTree());
+    await screen.findByText("switch");
+    const nested = document.querySelector(
+      '[data-part="stream"] > [data-part="dashboard"] > [data-part="palette"] button',
+    );
+    expect(nested?.textContent).toBe("switch");
+    expect(
+      document.querySelector('[data-part="dashboard"] > [data-part="threads"]'),
+    ).not.toBeNull();
+    expect(screen.getByTestId("dashboard-initial").textContent).toBe("Ann / North Works");
+  });
+
   it("remounts everything below it when the space changes", async () => {
     storeSession("north");
     mounts = 0;
+    for (const part of Object.keys(partMounts)) delete partMounts[part];
     mountAt("/dashboard/home", signedInTree());
     await screen.findByText("switch");
     expect(mounts).toBe(1);
     fireEvent.click(screen.getByText("switch"));
     await waitFor(() => expect(mounts).toBe(2));
+    expect(partMounts).toEqual({ stream: 2, dashboard: 2, threads: 2, palette: 2 });
   });
 
   it("a screen's render error stays in the outlet and clears on another path", async () => {
