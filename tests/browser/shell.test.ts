@@ -130,6 +130,16 @@ describe("route table", () => {
   });
 });
 
+describe("a screen that fails to load", () => {
+  it("shows the error panel instead of a blank page", async () => {
+    const context = await newContext();
+    await context.route(/\/assets\/LoginPage-[^/]*\.js$/, (route) => route.abort());
+    const page = await open(context, "/login");
+    await page.getByRole("heading", { name: "Something went wrong" }).waitFor();
+    expect(await page.getByRole("button", { name: "Reload" }).isVisible()).toBe(true);
+  });
+});
+
 describe("boot page before the entry script runs", () => {
   /** Opens "/login" with the entry module held back; answers the page and its release. */
   async function openHeld(context: BrowserContext) {
