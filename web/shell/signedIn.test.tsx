@@ -33,10 +33,11 @@ function Screen() {
   useEffect(() => {
     mounts += 1;
   }, []);
-  const { login } = useAuthActions();
+  const { login, logout } = useAuthActions();
   return (
     <>
       <button onClick={() => login({ token: "t2", space: "south", agentId: "ag2" })}>switch</button>
+      <button onClick={() => logout()}>sign out</button>
       <Link to="/dashboard/broken">broken</Link>
     </>
   );
@@ -104,6 +105,15 @@ describe("signed-in layout", () => {
     fireEvent.click(screen.getByText("switch"));
     await waitFor(() => expect(mounts).toBe(2));
     expect(partMounts).toEqual({ stream: 2, dashboard: 2, threads: 2, palette: 2 });
+  });
+
+  it("signing out unmounts the area and opens /login", async () => {
+    storeSession("north");
+    mountAt("/dashboard/home", signedInTree());
+    fireEvent.click(await screen.findByText("sign out"));
+    await screen.findByText("login screen");
+    expect(where()).toBe("/login");
+    expect(document.querySelector("[data-part]")).toBeNull();
   });
 
   it("a screen's render error stays in the outlet and clears on another path", async () => {
