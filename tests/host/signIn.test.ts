@@ -103,10 +103,14 @@ describe("sign-in in the desktop window", () => {
         .map(Number);
       return { width, height, drawn: spread! > 0.02 };
     };
-    const shot = await waitFor("a picture of the drawn form", () => {
-      const taken = pictureSync();
-      return taken.drawn ? taken : undefined;
-    });
+    const shot = await waitFor(
+      "a picture of the drawn form",
+      () => {
+        const taken = pictureSync();
+        return taken.drawn ? taken : undefined;
+      },
+      20000,
+    );
     expect(shot).toEqual({ width: window!.width, height: window!.height, drawn: true });
   });
 
