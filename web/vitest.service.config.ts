@@ -7,7 +7,11 @@ import { defineConfig } from "vitest/config";
 export default defineConfig({
   root: fileURLToPath(new URL("..", import.meta.url)),
   test: {
-    include: ["web/**/*.service.test.ts", "tests/service/**/*.test.ts"],
+    include: [
+      "web/**/*.service.test.ts",
+      "web/**/*.service.test.tsx",
+      "tests/service/**/*.test.ts",
+    ],
     environment: "jsdom",
     globalSetup: ["tests/service/vitestGlobalSetup.ts"],
     fileParallelism: false,

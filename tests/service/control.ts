@@ -14,6 +14,7 @@ import {
 import type { Service } from "./service";
 import type { StreamTarget } from "./engine/stream";
 import { DEMO_ACCOUNTS } from "./seed";
+import type { AgentStatusLine } from "./world";
 
 function targetOf(body: unknown): StreamTarget {
   const target: StreamTarget = {};
@@ -88,6 +89,50 @@ export function registerControl(router: Router, svc: Service): void {
     const gap = field(ctx.body, "gapMs");
     const n = await svc.hub.chunks(targetOf(ctx.body), chunks, typeof gap === "number" ? gap : 20);
     return json(200, { streams: n });
+  });
+
+  router.post("/__control/streams/bytes", async (ctx) => {
+    const text = field(ctx.body, "text");
+    const at = field(ctx.body, "at");
+    if (typeof text !== "string") return json(400, { error: "text is required" });
+    if (!Array.isArray(at) || !at.every((n) => Number.isInteger(n))) {
+      return json(400, { error: "at must be a list of byte positions" });
+    }
+    const gap = field(ctx.body, "gapMs");
+    const n = await svc.hub.bytes(targetOf(ctx.body), text, at, typeof gap === "number" ? gap : 20);
+    return json(200, { streams: n });
+  });
+
+  router.post("/__control/streams/drop", (ctx) =>
+    json(200, { streams: svc.hub.drop(targetOf(ctx.body)) }),
+  );
+
+  router.post("/__control/streams/accept-end", (ctx) => {
+    const times = field(ctx.body, "times");
+    svc.hub.acceptThenEnd(typeof times === "number" ? times : 1);
+    return noContent();
+  });
+
+  router.post("/__control/agents/status", (ctx) => {
+    const space = textField(ctx.body, "space");
+    const agentId = textField(ctx.body, "agentId");
+    const line = field(ctx.body, "line") as AgentStatusLine | null | undefined;
+    if (!space || !agentId || line === undefined) {
+      return json(400, { error: "space, agentId and line are required" });
+    }
+    const key = `${space}\u0000${agentId}`;
+    const status = svc.world.agentStatus.get(key) ?? { current: null, log: [] };
+    status.current = line;
+    if (line) status.log.push(line);
+    svc.world.agentStatus.set(key, status);
+    if (field(ctx.body, "emit") !== false) {
+      svc.hub.emit(
+        space,
+        "agent_status",
+        line ? { agent_id: agentId, ...line } : { agent_id: agentId },
+      );
+    }
+    return noContent();
   });
 
   router.post("/__control/streams/silence", (ctx) =>

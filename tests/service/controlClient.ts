@@ -3,8 +3,18 @@
 import type { LoggedRequest, OriginName, ScriptRule } from "./http";
 import type { ServiceOrigins } from "./service";
 import type { DemoAccount } from "./seed";
+import type { StreamEventData, StreamEventName } from "./engine/stream";
+import type { AgentStatusLine } from "./world";
 
-export type { LoggedRequest, OriginName, ScriptRule, ServiceOrigins };
+export type {
+  AgentStatusLine,
+  LoggedRequest,
+  OriginName,
+  ScriptRule,
+  ServiceOrigins,
+  StreamEventData,
+  StreamEventName,
+};
 
 export interface RequestFilter {
   origin?: OriginName;
@@ -139,6 +149,55 @@ export class ServiceControl {
     return (
       (await this.call("POST", "streams/push", { ...target, event, data })) as { streams: number }
     ).streams;
+  }
+
+  /** Sends one event in the engine's own shape for that event. */
+  emitEvent<E extends StreamEventName>(
+    event: E,
+    data: StreamEventData[E],
+    target: StreamTarget = {},
+  ): Promise<number> {
+    return this.pushEvent(event, data, target);
+  }
+
+  /**
+   * Writes the UTF-8 bytes of `text` cut at the byte positions `at` (a cut
+   * may fall inside a character), one piece after another.
+   */
+  async streamBytes(
+    text: string,
+    at: number[],
+    target: StreamTarget = {},
+    gapMs = 20,
+  ): Promise<number> {
+    return (
+      (await this.call("POST", "streams/bytes", { ...target, text, at, gapMs })) as {
+        streams: number;
+      }
+    ).streams;
+  }
+
+  /** Breaks the matching connections (the client's read fails). */
+  dropStreams(target: StreamTarget = {}): Promise<unknown> {
+    return this.call("POST", "streams/drop", target);
+  }
+
+  /** The next `times` stream requests are answered 200 and ended before any data. */
+  acceptAndEndStreams(times = 1): Promise<unknown> {
+    return this.call("POST", "streams/accept-end", { times });
+  }
+
+  /**
+   * Sets an agent's current status line (null clears it) and, unless `emit`
+   * is false, tells the space's streams with an "agent_status" event.
+   */
+  setAgentStatus(
+    space: string,
+    agentId: string,
+    line: AgentStatusLine | null,
+    emit = true,
+  ): Promise<unknown> {
+    return this.call("POST", "agents/status", { space, agentId, line, emit });
   }
 
   /** Writes raw text pieces one after another (an event split across chunks). */

@@ -605,15 +605,17 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
     log: [],
   });
   world.schedules.push({
-    id: "sch-standup",
     space: nw,
-    name: "Daily standup summary",
     room_id: general.id,
-    agent_id: "nw-scout",
-    cron: "0 9 * * 1-5",
-    timezone: "Europe/Berlin",
-    next_run_at_ms: now + DAY,
+    name: "Daily standup summary",
+    target_agent: "nw-scout",
+    command: "Summarise yesterday's work in #general",
+    schedule_type: "cron",
+    schedule_value: "0 9 * * 1-5",
     enabled: true,
+    created_by: "nw-alice",
+    next_run_ms: now + DAY,
+    last_run_ms: now - DAY,
   });
   return tokens;
 }

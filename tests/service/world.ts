@@ -157,16 +157,19 @@ export interface AgentStatusLine {
   at_ms: number;
 }
 
+/** A schedule as the engine lists it, plus the space it belongs to. */
 export interface ScheduleRec {
-  id: string;
   space: string;
-  name: string;
   room_id: string;
-  agent_id: string;
-  cron: string;
-  timezone: string;
-  next_run_at_ms: number;
+  name: string;
+  target_agent: string;
+  command: string;
+  schedule_type: string;
+  schedule_value: string;
   enabled: boolean;
+  created_by?: string;
+  next_run_ms?: number;
+  last_run_ms?: number;
 }
 
 export const PENDING_FLOOR = 1e12;

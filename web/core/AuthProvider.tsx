@@ -19,6 +19,7 @@ import {
   SESSION_EXPIRED_MESSAGE,
   setSessionExpiredHandler,
 } from "./appFetch";
+import { resetAgentStatus } from "./agentStatus";
 import { clearComposerState } from "./composerStore";
 import {
   bindEncryptedCache,
@@ -220,6 +221,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     };
 
     const login = (input: LoginInput) => {
+      resetAgentStatus();
       EngineClient.setSession({
         token: input.token,
         refreshToken: input.refreshToken ?? null,
@@ -289,6 +291,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       if (local) void wipeEncryptedCache();
       else unbindEncryptedCache();
       clearTtlCaches();
+      resetAgentStatus();
       clearScrollMemory();
       clearComposerState();
       clearUploadUrlCaches();

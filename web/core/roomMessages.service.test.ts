@@ -1,7 +1,6 @@
-import { describe, expect, it, vi } from "vitest";
-import { useLocalService } from "../../tests/service/vitestHarness";
+import { describe, expect, it } from "vitest";
+import { signedInEngine, useLocalService } from "../../tests/service/vitestHarness";
 import { ApiError } from "./apiError";
-import { EngineClient } from "./engineClient";
 import { engineJson, jsonInit, withFriendlyMessage } from "./engineJson";
 import {
   commitReadOffset,
@@ -15,16 +14,7 @@ import {
 
 const control = useLocalService();
 
-async function signedIn() {
-  const who = await control.signIn();
-  const onError = vi.fn();
-  EngineClient.configure(
-    { token: who.token, refreshToken: who.refreshToken, space: who.space },
-    { onError },
-  );
-  await control.clearRequests();
-  return { who, onError };
-}
+const signedIn = () => signedInEngine(control);
 
 describe("engineJson", () => {
   it.each([

@@ -24,6 +24,62 @@ export interface StreamTarget {
   agentId?: string;
 }
 
+/** The data of each stream event, as the engine sends it. */
+export interface StreamEventData {
+  entry: { room_id: string; parent_room_id?: string; entry: Record<string, unknown> };
+  typing: { room_id: string; agent_id: string; typing: boolean };
+  presence: { agent_id: string; online: boolean };
+  agent_status: {
+    agent_id: string;
+    state: "working" | "idle";
+    room_id: string | null;
+    text: string;
+    at_ms: number;
+  };
+  mandate_update: { agent_id: string; revision: number; hash: string };
+  thread_update: {
+    room_id: string;
+    parent_room_id?: string;
+    anchor_index: number;
+    id: string;
+    thread_room_id?: string;
+    message_count: number;
+    last_activity_at: number | string | null;
+  };
+  offset_update: { room_id: string; agent_id: string; index: number; at_ms: number };
+  reaction_update: {
+    room_id: string;
+    index: number;
+    emoji: string;
+    agent_id: string;
+    action: "add" | "remove";
+    count: number;
+  };
+  steps_update: {
+    space_id: string;
+    room_id: string;
+    step_id: string;
+    step: { id: string; description: string; status: unknown; [field: string]: unknown };
+  };
+  work_update: {
+    space_id: string;
+    room_id: string;
+    name: string;
+    status: "active" | "archived" | "deleted";
+    last_activity_at: number;
+    kind: Record<string, unknown> | null;
+  };
+  agent_update: {
+    space_id: string;
+    agent_id: string;
+    name?: string;
+    username?: string | null;
+    avatar?: { hash: string; mime: string; updated_at_ms: number } | null;
+  };
+}
+
+export type StreamEventName = keyof StreamEventData;
+
 export function frame(event: string, data: unknown): string {
   return `event: ${event}\ndata: ${JSON.stringify(data)}\n\n`;
 }
@@ -31,6 +87,8 @@ export function frame(event: string, data: unknown): string {
 export class StreamHub {
   private readonly open = new Map<number, OpenStream>();
   private nextId = 1;
+  /** Stream requests still to be accepted and ended at once. */
+  private acceptAndEnd = 0;
 
   constructor(
     private readonly heartbeatMs: number,
@@ -53,6 +111,12 @@ export class StreamHub {
   }
 
   attach(res: ServerResponse, space: string, agentId: string, cors: Record<string, string>): void {
+    if (this.acceptAndEnd > 0) {
+      this.acceptAndEnd -= 1;
+      res.writeHead(200, { ...cors, "Content-Type": "text/event-stream" });
+      res.end();
+      return;
+    }
     const wasOnline = this.isStreaming(space, agentId);
     const stream: OpenStream = {
       id: this.nextId++,
@@ -91,7 +155,7 @@ export class StreamHub {
     }
   }
 
-  private write(stream: OpenStream, text: string): void {
+  private write(stream: OpenStream, text: string | Uint8Array): void {
     if (stream.silent || stream.res.writableEnded || stream.res.destroyed) return;
     stream.res.write(text);
   }
@@ -123,6 +187,42 @@ export class StreamHub {
     for (const [i, piece] of pieces.entries()) {
       if (i > 0 && gapMs > 0) await new Promise((done) => setTimeout(done, gapMs));
       for (const s of streams) this.write(s, piece);
+    }
+    return streams.length;
+  }
+
+  /**
+   * Writes the UTF-8 bytes of `text` in pieces cut at the given byte
+   * positions (which may fall inside a character).
+   */
+  async bytes(target: StreamTarget, text: string, at: number[], gapMs: number): Promise<number> {
+    const bytes = Buffer.from(text, "utf8");
+    const cuts = [...new Set(at.filter((n) => n > 0 && n < bytes.length))].sort((a, b) => a - b);
+    const pieces: Buffer[] = [];
+    let from = 0;
+    for (const cut of [...cuts, bytes.length]) {
+      pieces.push(bytes.subarray(from, cut));
+      from = cut;
+    }
+    const streams = this.targets(target);
+    for (const [i, piece] of pieces.entries()) {
+      if (i > 0 && gapMs > 0) await new Promise((done) => setTimeout(done, gapMs));
+      for (const s of streams) this.write(s, piece);
+    }
+    return streams.length;
+  }
+
+  /** The next `times` stream requests are answered 200 and ended before any data. */
+  acceptThenEnd(times: number): void {
+    this.acceptAndEnd = times;
+  }
+
+  /** Breaks the matching connections: their readers see a failure, not an end. */
+  drop(target: StreamTarget): number {
+    const streams = this.targets(target);
+    for (const s of streams) {
+      s.res.socket?.destroy();
+      s.res.destroy();
     }
     return streams.length;
   }
