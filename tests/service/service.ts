@@ -106,7 +106,7 @@ export class Service {
         {
           room_id: room.parent,
           parent_room_id: room.parent,
-          anchor_index: room.anchor,
+          anchor_index: room.anchor ?? 0,
           id: room.id,
           thread_room_id: room.id,
           message_count: view.message_count,

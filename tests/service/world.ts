@@ -194,6 +194,8 @@ export class World {
   invites: InviteRec[] = [];
   agentStatus = new Map<string, { current: AgentStatusLine | null; log: AgentStatusLine[] }>();
   schedules: ScheduleRec[] = [];
+  /** Photo bytes by their SHA-256 (hex). */
+  photos = new Map<string, { mime: string; bytes: Buffer }>();
   /** Agents whose page holds a stream open, per space. */
   streaming = new Map<string, Map<string, number>>();
   nextUserId = 1;

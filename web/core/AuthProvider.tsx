@@ -45,6 +45,7 @@ import {
 } from "./sessionKeys";
 import { clearTtlCaches } from "./ttlCache";
 import { clearUploadUrlCaches } from "./uploads";
+import { resetAgentPhotos } from "../ui/agentPhotoStore";
 import { clearScrollMemory } from "../ui/scrollMemory";
 import { useToast } from "../ui/ToastProvider";
 
@@ -222,6 +223,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
     const login = (input: LoginInput) => {
       resetAgentStatus();
+      resetAgentPhotos({ keepIndex: true });
       EngineClient.setSession({
         token: input.token,
         refreshToken: input.refreshToken ?? null,
@@ -295,6 +297,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       clearScrollMemory();
       clearComposerState();
       clearUploadUrlCaches();
+      resetAgentPhotos();
       if (local) {
         removeSessionKeys();
         try {

@@ -8,10 +8,11 @@ const JPEG_QUALITY = 0.85;
 const EXTRA_PASSES = 4;
 const SHRINK = 0.75;
 
-type Canvas = OffscreenCanvas | HTMLCanvasElement;
-type Context = OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D;
+export type Canvas = OffscreenCanvas | HTMLCanvasElement;
+export type Context = OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D;
 
-function makeCanvas(width: number, height: number): Canvas {
+/** An offscreen canvas where the page has one, else a detached canvas element. */
+export function makeCanvas(width: number, height: number): Canvas {
   if (typeof OffscreenCanvas !== "undefined") return new OffscreenCanvas(width, height);
   const canvas = document.createElement("canvas");
   canvas.width = width;
@@ -39,10 +40,14 @@ function hasAlpha(ctx: Context, width: number, height: number): boolean {
   return false;
 }
 
-function encode(canvas: Canvas, type: string): Promise<Blob | null> {
-  const quality = type === "image/jpeg" ? JPEG_QUALITY : undefined;
+/** The canvas encoded as `type`; the browser may answer another type when it cannot write that one. */
+export function encodeCanvas(canvas: Canvas, type: string, quality?: number): Promise<Blob | null> {
   if ("convertToBlob" in canvas) return canvas.convertToBlob({ type, quality });
   return new Promise((done) => canvas.toBlob(done, type, quality));
+}
+
+function encode(canvas: Canvas, type: string): Promise<Blob | null> {
+  return encodeCanvas(canvas, type, type === "image/jpeg" ? JPEG_QUALITY : undefined);
 }
 
 /** The fitted size: the longer edge at most 2048, each side a whole pixel, at least 1. */

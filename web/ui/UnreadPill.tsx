@@ -1,5 +1,14 @@
-/** The unread count as an accent pill; nothing for a missing or non-positive count. */
-export function UnreadPill({ count }: { count: number | null | undefined }) {
+/**
+ * The unread count as an accent pill; nothing for a missing or non-positive
+ * count. Counts above 9 read `overflow` ("10+" unless the caller says).
+ */
+export function UnreadPill({
+  count,
+  overflow = "10+",
+}: {
+  count: number | null | undefined;
+  overflow?: string;
+}) {
   if (count === null || count === undefined || !(count > 0)) return null;
   return (
     <span
@@ -7,7 +16,7 @@ export function UnreadPill({ count }: { count: number | null | undefined }) {
       aria-label={`${count} unread`}
       className="inline-flex h-[18px] min-w-[18px] shrink-0 items-center justify-center rounded-full bg-accent-strong px-1.5 text-[11px] leading-none font-semibold text-on-accent tabular-nums"
     >
-      {count > 9 ? "10+" : count}
+      {count > 9 ? overflow : count}
     </span>
   );
 }

@@ -25,9 +25,14 @@ export function initialsOf(name: string): string {
   return `${Array.from(first)[0] ?? ""}${Array.from(last)[0] ?? ""}`.toUpperCase();
 }
 
-/** The palette colour of a seed: h = h * 31 + code unit, as a signed 32-bit integer. */
-export function initialsColor(seed: string): string {
+/** h = h * 31 + code unit over the UTF-16 code units, kept a signed 32-bit integer; its absolute value. */
+export function stringHash(text: string): number {
   let h = 0;
-  for (let i = 0; i < seed.length; i++) h = (h * 31 + seed.charCodeAt(i)) | 0;
-  return INITIALS_PALETTE[Math.abs(h) % INITIALS_PALETTE.length] ?? INITIALS_PALETTE[0];
+  for (let i = 0; i < text.length; i++) h = (h * 31 + text.charCodeAt(i)) | 0;
+  return Math.abs(h);
+}
+
+/** The palette colour of a seed. */
+export function initialsColor(seed: string): string {
+  return INITIALS_PALETTE[stringHash(seed) % INITIALS_PALETTE.length] ?? INITIALS_PALETTE[0];
 }

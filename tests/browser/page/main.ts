@@ -14,6 +14,11 @@ import { createRoot } from "react-dom/client";
 import { AuthProvider, useAuth, type AuthActions } from "../../../web/core/AuthProvider";
 import type { Session } from "../../../web/core/sessionKeys";
 import { ToastProvider } from "../../../web/ui/ToastProvider";
+import { bindEncryptedCache, readCacheRecord } from "../../../web/core/encryptedCache";
+import { AgentAvatar } from "../../../web/ui/AgentAvatar";
+import { uploadAgentPhoto } from "../../../web/ui/agentPhotoApi";
+import { resetAgentPhotos } from "../../../web/ui/agentPhotoStore";
+import type { Avatar } from "../../../web/ui/avatarRecords";
 
 const api = {
   EngineClient,
@@ -32,7 +37,24 @@ const api = {
   /** The session store's latest state and actions, once `mountSession` ran. */
   auth: null as (Session & AuthActions) | null,
   mountSession,
+  bindEncryptedCache,
+  readCacheRecord,
+  uploadAgentPhoto,
+  resetAgentPhotos,
+  mountAvatars,
 };
+
+/** Mounts `count` avatars of one agent in a fresh host (replacing an earlier one). */
+function mountAvatars(count: number, name: string, agentId: string, avatar: Avatar): void {
+  document.getElementById("avatars")?.remove();
+  const host = document.createElement("div");
+  host.id = "avatars";
+  document.body.append(host);
+  const avatars = Array.from({ length: count }, (_, i) =>
+    createElement(AgentAvatar, { key: i, name, agentId, agentType: "user", avatar, size: 24 }),
+  );
+  createRoot(host).render(avatars);
+}
 
 function Probe() {
   api.auth = useAuth();

@@ -1,9 +1,10 @@
 // Organisations, switching between them, invitations and the people list with
 // roles and e-mail addresses.
 
-import { appError, field, json, textField, type Router } from "../http";
+import { announce, appFlavour, deletePhoto, putPhoto } from "../avatars";
+import { appError, field, json, textField, type Ctx, type Reply, type Router } from "../http";
 import type { Service } from "../service";
-import { randomToken, type OrgRole, type Product } from "../world";
+import { randomToken, type AgentRec, type OrgRole, type Product } from "../world";
 import { requireSession, sessionAnswer, sessionCookie } from "./session";
 
 const PRODUCTS: readonly Product[] = ["teams", "business"];
@@ -27,6 +28,31 @@ export function redeemInvite(svc: Service, token: string, userId: number): numbe
   }
   invite.used = true;
   return org.id;
+}
+
+const USERNAME = /^[a-z0-9](?:[a-z0-9-]*[a-z0-9])?$/;
+
+/** The session's organisation and the caller's membership in it, or the error answer. */
+function activeMember(svc: Service, ctx: Ctx) {
+  const session = requireSession(svc, ctx);
+  if ("status" in session) return session;
+  const org = session.orgId === null ? undefined : svc.world.org(session.orgId);
+  const member = org ? svc.world.membership(session.userId, org.id) : undefined;
+  if (!org || !member) return appError(404, "No active organization");
+  return { session, org, member };
+}
+
+/** A member or agent of the session's space that the caller may rename and change the photo of. */
+function editableAgent(svc: Service, ctx: Ctx): AgentRec | Reply {
+  const found = activeMember(svc, ctx);
+  if ("status" in found) return found;
+  const { org, member } = found;
+  const agent = svc.world.agent(org.space_id, ctx.params.agent!);
+  if (!agent) return appError(404, "No such member");
+  const allowed =
+    member.role === "owner" || (member.role === "admin" && agent.agent_type === "bot");
+  if (!allowed) return appError(403, "You can't change this member");
+  return agent;
 }
 
 export function registerOrgs(router: Router, svc: Service): void {
@@ -79,12 +105,10 @@ export function registerOrgs(router: Router, svc: Service): void {
   });
 
   router.patch("/api/orgs", (ctx) => {
-    const session = requireSession(svc, ctx);
-    if ("status" in session) return session;
+    const found = activeMember(svc, ctx);
+    if ("status" in found) return found;
+    const { session, org, member } = found;
     const world = svc.world;
-    const org = session.orgId === null ? undefined : world.org(session.orgId);
-    const member = org ? world.membership(session.userId, org.id) : undefined;
-    if (!org || !member) return appError(404, "No active organization");
     if (member.role === "member") return appError(403, "Only owners and admins can change this.");
     const name = textField(ctx.body, "name");
     const product = textField(ctx.body, "product");
@@ -219,5 +243,45 @@ export function registerOrgs(router: Router, svc: Service): void {
       };
     });
     return json(200, { agents });
+  });
+
+  router.patch("/api/agents/:agent", (ctx) => {
+    const agent = editableAgent(svc, ctx);
+    if ("status" in agent) return agent;
+    const name = textField(ctx.body, "name");
+    const username = textField(ctx.body, "username");
+    if (name !== null && (name.trim() === "" || name.length > 128)) {
+      return appError(400, "Name cannot be empty");
+    }
+    if (username !== null) {
+      if (
+        username.length < 2 ||
+        username.length > 40 ||
+        !USERNAME.test(username) ||
+        username.includes("--")
+      ) {
+        return appError(400, "That username is not allowed");
+      }
+      const taken = svc.world
+        .agentsOf(agent.space)
+        .some((a) => a !== agent && (a.username ?? a.agent_id) === username);
+      if (taken) return appError(409, "That username is taken");
+    }
+    if (name !== null) agent.name = name.trim();
+    if (username !== null) agent.username = username;
+    announce(svc, agent);
+    return json(200, { agent_id: agent.agent_id, name: agent.name, username: agent.username });
+  });
+
+  router.put("/api/agents/:agent/avatar", (ctx) => {
+    const agent = editableAgent(svc, ctx);
+    if ("status" in agent) return agent;
+    return putPhoto(svc, agent, ctx.headers["content-type"], ctx.rawBody, appFlavour);
+  });
+
+  router.delete("/api/agents/:agent/avatar", (ctx) => {
+    const agent = editableAgent(svc, ctx);
+    if ("status" in agent) return agent;
+    return deletePhoto(svc, agent);
   });
 }

@@ -29,12 +29,13 @@ export interface StreamEventData {
   entry: { room_id: string; parent_room_id?: string; entry: Record<string, unknown> };
   typing: { room_id: string; agent_id: string; typing: boolean };
   presence: { agent_id: string; online: boolean };
+  /** The line's fields beside the agent; without them the agent's line is cleared. */
   agent_status: {
     agent_id: string;
-    state: "working" | "idle";
-    room_id: string | null;
-    text: string;
-    at_ms: number;
+    state?: "working" | "idle";
+    room_id?: string | null;
+    text?: string;
+    at_ms?: number;
   };
   mandate_update: { agent_id: string; revision: number; hash: string };
   thread_update: {
@@ -170,7 +171,12 @@ export class StreamHub {
   }
 
   /** Sends one event to every open stream of the space (optionally to some members only). */
-  emit(space: string, event: string, data: unknown, to?: (agentId: string) => boolean): void {
+  emit<E extends StreamEventName>(
+    space: string,
+    event: E,
+    data: StreamEventData[E],
+    to?: (agentId: string) => boolean,
+  ): void {
     const text = frame(event, data);
     for (const s of this.targets({ space })) if (!to || to(s.agentId)) this.write(s, text);
   }

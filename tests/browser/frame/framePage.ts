@@ -1,0 +1,96 @@
+// The built page of the signed-in frame served beside the local service,
+// and a sign-in from the page: shared by the frame's browser tests.
+
+import { mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import tailwindcss from "@tailwindcss/vite";
+import { build } from "vite";
+import type { Browser, Page } from "playwright-core";
+import { launchChromium } from "../chromium.mjs";
+import { removeDir, serve } from "../harness";
+import { ServiceControl } from "../../service/controlClient";
+import { startService, type Service } from "../../service/service";
+
+/** Builds the frame page against the service's origins; answers its folder. */
+export async function buildFramePage(service: Service): Promise<string> {
+  const outDir = mkdtempSync(join(tmpdir(), "ovela-frame-page-"));
+  process.env.OVELA_ENGINE_ORIGIN = service.origins.engine;
+  process.env.OVELA_APP_ORIGIN = service.origins.app;
+  await build({
+    configFile: false,
+    root: import.meta.dirname,
+    envPrefix: "OVELA_",
+    logLevel: "warn",
+    plugins: [tailwindcss()],
+    build: { outDir, emptyOutDir: true, target: "es2022", modulePreload: { polyfill: false } },
+  });
+  return outDir;
+}
+
+/**
+ * Signs `email` in from `page` (so the browser keeps the session cookie) and
+ * stores the session keys as the session store does.
+ */
+export async function signIn(site: FrameSite, page: Page, email: string): Promise<void> {
+  await page.evaluate(
+    async ({ app, email }) => {
+      const res = await fetch(`${app}/api/auth/login`, {
+        method: "POST",
+        credentials: "include",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify({ email, password: "ovela-demo" }),
+      });
+      const body = await res.json();
+      const keys: Record<string, string> = {
+        ovela_token: body.membership.ovela_token,
+        ovela_refresh: body.membership.ovela_refresh_token,
+        ovela_space: body.org.space_id,
+        ovela_agent: body.membership.ovela_agent_id,
+        ovela_session: body.sessionToken,
+        ovela_user: JSON.stringify(body.user),
+        ovela_org: JSON.stringify(body.org),
+        ovela_orgs: JSON.stringify(body.orgs),
+      };
+      for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
+    },
+    { app: site.service.origins.app, email },
+  );
+}
+
+/** The local service, the built frame page served beside it, and Chromium. */
+export interface FrameSite {
+  service: Service;
+  control: ServiceControl;
+  origin: string;
+  browser: Browser;
+  close: () => Promise<void>;
+}
+
+export async function startFrameSite(): Promise<FrameSite> {
+  const service = await startService({ heartbeatMs: 0 });
+  let pageDir: string | undefined;
+  let site: { origin: string; close: () => Promise<void> } | undefined;
+  let browser: Browser | undefined;
+  const close = async () => {
+    await browser?.close();
+    await site?.close();
+    await service.close();
+    if (pageDir) removeDir(pageDir);
+  };
+  try {
+    pageDir = await buildFramePage(service);
+    site = await serve(pageDir);
+    browser = await launchChromium();
+  } catch (error) {
+    await close();
+    throw error;
+  }
+  return {
+    service,
+    control: new ServiceControl(service.origins),
+    origin: site.origin,
+    browser,
+    close,
+  };
+}

@@ -1,0 +1,166 @@
+// The route table under "/dashboard". Every tab pane renders it for its own
+// location, so each tab keeps its own page alive. Screens load lazily on
+// first use; a redirect replaces the current entry through the tab-aware
+// navigate, so a redirect inside a background tab changes that tab.
+
+import { lazy, Suspense, useEffect, type ReactNode } from "react";
+import {
+  Route,
+  Routes,
+  UNSAFE_RouteContext as RouteContext,
+  useLocation,
+  useParams,
+  type Location,
+} from "react-router";
+import { useAuthState, useProduct } from "../core/AuthProvider";
+import { PageLoader } from "../ui/MascotLoader";
+import { documentsPathFor } from "./dashboardRoutes";
+import { editionConfig } from "./navRules";
+import { NotYetAvailableOverlay } from "./NotYetAvailable";
+import { canGoBack, useAppNavigate } from "./useAppNavigate";
+
+// Until their areas land, every screen is the same lazily loaded stand-in page.
+const NotYetAvailablePage = lazy(() => import("./NotYetAvailable"));
+
+/** The pane's loader while a lazily loaded screen arrives: full height, centred. */
+export function PaneLoader() {
+  return (
+    <div className="flex min-h-[calc(60*var(--vh))] items-center justify-center lg:h-full">
+      <PageLoader />
+    </div>
+  );
+}
+
+/**
+ * On wide layouts the screen sits in a full-height panel with 4 px around
+ * it, a rounded soft border, the base background and its own scrolling;
+ * narrower, it adds nothing.
+ */
+export function PageCard({ children }: { children: ReactNode }) {
+  return (
+    <div className="lg:h-full lg:p-1">
+      <div className="lg:h-full lg:overflow-y-auto lg:rounded-2xl lg:border lg:border-(--border-soft) lg:bg-(--bg-base)">
+        {children}
+      </div>
+    </div>
+  );
+}
+
+function Screen({ name, card = false }: { name: string; card?: boolean }) {
+  const page = <NotYetAvailablePage screen={name} />;
+  return card ? <PageCard>{page}</PageCard> : page;
+}
+
+/** Replaces the current entry (of this pane's tab) with `to`. */
+function Redirect({ to }: { to: string }) {
+  const navigate = useAppNavigate();
+  useEffect(() => {
+    navigate(to, { replace: true });
+  }, [navigate, to]);
+  return null;
+}
+
+function DocsRedirect() {
+  const { room = "" } = useParams();
+  return <Redirect to={documentsPathFor(room)} />;
+}
+
+/** "/dashboard": the customer inbox for the business edition without a tab, else the home page. */
+function DashboardHome() {
+  const customersHome = editionConfig(useProduct()).home === "customers";
+  const { org } = useAuthState();
+  const { search } = useLocation();
+  const navigate = useAppNavigate();
+  const tab = new URLSearchParams(search).get("tab");
+  if (customersHome && tab === null) return <Screen name="Customer inbox" />;
+  if (customersHome && tab === "space") {
+    return (
+      <>
+        <Screen name="Customer inbox" />
+        {org && (
+          <NotYetAvailableOverlay
+            screen="Space"
+            onClose={() => navigate("/dashboard", { replace: true })}
+          />
+        )}
+      </>
+    );
+  }
+  return <Screen name="Home" />;
+}
+
+/** "/dashboard/inbox": the home page with the inbox popover over it. */
+function InboxRoute() {
+  const navigate = useAppNavigate();
+  const close = () => {
+    if (canGoBack()) navigate(-1);
+    else navigate("/dashboard", { replace: true });
+  };
+  return (
+    <>
+      <Screen name="Home" />
+      <Suspense fallback={null}>
+        <NotYetAvailableOverlay screen="Inbox" onClose={close} />
+      </Suspense>
+    </>
+  );
+}
+
+/** "/dashboard/agents": the agents page over the home page, with no close of its own. */
+function AgentsRoute() {
+  return <Screen name="Agents" />;
+}
+
+/** Routes nest from the root whatever route the frame itself was matched by. */
+const ROOT_ROUTE = { outlet: null, matches: [], isDataRoute: false };
+
+export function DashboardRoutes({ location }: { location: Location }) {
+  return (
+    <RouteContext.Provider value={ROOT_ROUTE}>
+      <Suspense fallback={<PaneLoader />}>
+        <Routes location={location}>
+          <Route path="/dashboard" element={<DashboardHome />} />
+          <Route path="/dashboard/customers" element={<Screen name="Customer inbox" />} />
+          <Route path="/dashboard/getting-started" element={<Redirect to="/dashboard" />} />
+          <Route path="/dashboard/threads" element={<Redirect to="/dashboard" />} />
+          <Route path="/dashboard/agents" element={<AgentsRoute />} />
+          <Route path="/dashboard/managed" element={<Redirect to="/dashboard/agents" />} />
+          <Route path="/dashboard/connections" element={<Screen name="Connections" />} />
+          <Route path="/dashboard/connections/:section" element={<Screen name="Connections" />} />
+          <Route path="/dashboard/usage" element={<Screen name="Usage" card />} />
+          <Route path="/dashboard/logs" element={<Screen name="Logs" card />} />
+          <Route path="/dashboard/inbox" element={<InboxRoute />} />
+          <Route path="/dashboard/works" element={<Screen name="Works" />} />
+          <Route path="/dashboard/menu" element={<Screen name="Menu" />} />
+          <Route path="/dashboard/account" element={<Screen name="Account" card />} />
+          <Route path="/dashboard/workflows" element={<Redirect to="/dashboard/works" />} />
+          <Route path="/dashboard/marketplace" element={<Screen name="Marketplace" card />} />
+          <Route
+            path="/dashboard/marketplace/new"
+            element={<Screen name="Template editor" card />}
+          />
+          <Route path="/dashboard/marketplace/:id" element={<Screen name="Template" card />} />
+          <Route
+            path="/dashboard/marketplace/:id/edit"
+            element={<Screen name="Template editor" card />}
+          />
+          <Route path="/dashboard/rooms/:room" element={<Screen name="Room" />} />
+          <Route path="/dashboard/skills/:room" element={<Screen name="Skill editor" card />} />
+          <Route
+            path="/dashboard/skill-sets/:set"
+            element={<Screen name="Skill set editor" card />}
+          />
+          <Route path="/dashboard/docs/:room" element={<DocsRedirect />} />
+          <Route path="/dashboard/documents" element={<Screen name="Docs" />} />
+          <Route path="/dashboard/documents/:id" element={<Screen name="Docs" />} />
+          <Route path="*" element={<Redirect to="/dashboard" />} />
+        </Routes>
+      </Suspense>
+    </RouteContext.Provider>
+  );
+}
+
+/** The page renderer the tab pane host calls with each pane's location. */
+export function renderDashboardPage(location: Location): ReactNode {
+  return <DashboardRoutes location={location} />;
+}
