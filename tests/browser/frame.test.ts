@@ -97,7 +97,7 @@ describe("the route table", () => {
   ])("%s on %s stays at %s and shows %s", async (email, path, landed, screen) => {
     const page = await openFrame(path, email);
     expect(await pathOf(page)).toBe(landed);
-    expect(await frontScreen(page)).toBe(screen);
+    await expect.poll(() => frontScreen(page)).toBe(screen);
   });
 
   it.each([
@@ -122,7 +122,7 @@ describe("the route table", () => {
 
   it("shows the Space sheet over a business inbox and leaves /dashboard when it closes", async () => {
     const page = await openFrame("/dashboard?tab=space", "dana@harbor.test");
-    expect(await frontScreen(page)).toBe("Customer inbox");
+    await expect.poll(() => frontScreen(page)).toBe("Customer inbox");
     const sheet = page.getByRole("dialog", { name: "Space" });
     await sheet.getByRole("button", { name: "Close" }).first().click();
     await page.waitForFunction(() => location.pathname + location.search === "/dashboard");
@@ -148,14 +148,14 @@ describe("in-app tabs", () => {
     await ctrlClick(page, "/dashboard/rooms/general");
     // The room's tab reads its name from the room list.
     await expect.poll(() => tabLabels(page)).toEqual(["Works", "general"]);
-    expect(await selectedLabel(page)).toBe("Works");
+    await expect.poll(() => selectedLabel(page)).toBe("Works");
     expect(await pathOf(page)).toBe("/dashboard/works");
     // The room's page renders only when its tab is first shown.
     expect(await page.locator("[data-tab-pane]").count()).toBe(1);
 
     await ctrlClick(page, "/dashboard/rooms/general");
     await ctrlClick(page, "/dashboard/works");
-    expect(await tabLabels(page)).toEqual(["Works", "general"]);
+    await expect.poll(() => tabLabels(page)).toEqual(["Works", "general"]);
   });
 
   it("switches with Ctrl+1 and Ctrl+9 and closes with Ctrl+W", async () => {
@@ -166,18 +166,18 @@ describe("in-app tabs", () => {
 
     await page.keyboard.press("Control+9");
     await page.waitForFunction(() => location.pathname === "/dashboard/usage");
-    expect(await selectedLabel(page)).toBe("Usage");
-    expect(await frontScreen(page)).toBe("Usage");
+    await expect.poll(() => selectedLabel(page)).toBe("Usage");
+    await expect.poll(() => frontScreen(page)).toBe("Usage");
 
     await page.keyboard.press("Control+1");
     await page.waitForFunction(() => location.pathname === "/dashboard");
-    expect(await frontScreen(page)).toBe("Home");
+    await expect.poll(() => frontScreen(page)).toBe("Home");
 
     await page.keyboard.press("Control+2");
     await page.waitForFunction(() => location.pathname === "/dashboard/works");
     await page.keyboard.press("Control+w");
     await page.waitForFunction(() => location.pathname === "/dashboard/usage");
-    expect(await tabLabels(page)).toEqual(["Home", "Usage"]);
+    await expect.poll(() => tabLabels(page)).toEqual(["Home", "Usage"]);
   });
 
   it("asks before Ctrl+W closes a tab with unsaved changes", async () => {
@@ -200,7 +200,7 @@ describe("in-app tabs", () => {
     await expect
       .poll(() => questions)
       .toEqual(["This tab has unsaved changes. Close it and lose them?"]);
-    expect(await tabLabels(page)).toEqual(["Home", "Works"]);
+    await expect.poll(() => tabLabels(page)).toEqual(["Home", "Works"]);
 
     page.once("dialog", (dialog) => void dialog.accept());
     await page.keyboard.press("Control+w");
@@ -218,8 +218,8 @@ describe("in-app tabs", () => {
 
     await page.reload();
     await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
-    expect(await tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
-    expect(await selectedLabel(page)).toBe("Works");
+    await expect.poll(() => tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
+    await expect.poll(() => selectedLabel(page)).toBe("Works");
     // Restored tabs stay unrendered until first shown.
     expect(await page.locator("[data-tab-pane]").count()).toBe(1);
   });
@@ -242,14 +242,14 @@ describe("in-app tabs", () => {
       page.locator("[data-tab-pane]:not([inert])").evaluate((pane) => Math.round(pane.scrollTop));
     await ctrlClick(page, "/dashboard/works");
     // The modifier click left the page in front where it was.
-    expect(await scrollTop()).toBe(1234);
+    await expect.poll(() => scrollTop()).toBe(1234);
 
     await page.getByRole("tab", { name: "Works" }).click();
     await page.waitForFunction(() => location.pathname === "/dashboard/works");
     await page.getByRole("tab", { name: "Home" }).click();
     await page.waitForFunction(() => location.pathname === "/dashboard");
 
-    expect(await scrollTop()).toBe(1234);
+    await expect.poll(() => scrollTop()).toBe(1234);
     expect(await page.locator("[data-tab-pane]:not([inert]) input[data-draft]").inputValue()).toBe(
       "half-written note",
     );
@@ -276,9 +276,9 @@ describe("the tab strip", () => {
     expect(await focused()).toBe("Home");
     await page.keyboard.press("End");
     await page.keyboard.press("Alt+ArrowRight");
-    expect(await tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
+    await expect.poll(() => tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
     await page.keyboard.press("Alt+Home");
-    expect(await tabLabels(page)).toEqual(["Works", "Home", "Logs"]);
+    await expect.poll(() => tabLabels(page)).toEqual(["Works", "Home", "Logs"]);
     expect(await focused()).toBe("Works");
   });
 
@@ -291,25 +291,25 @@ describe("the tab strip", () => {
     const y = home.y + home.height / 2;
 
     // Less than 5 px: a press on Logs, which comes to the front.
-    await page.mouse.move(logs.x + 20, y);
+    await page.mouse.move(logs.x + logs.width / 2, y);
     await page.mouse.down();
-    await page.mouse.move(logs.x + 23, y);
+    await page.mouse.move(logs.x + logs.width / 2 + 3, y);
     await page.mouse.up();
     await page.waitForFunction(() => location.pathname === "/dashboard/logs");
-    expect(await tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
+    await expect.poll(() => tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
 
     // The first tab dragged far to the left stays first.
-    await page.mouse.move(home.x + 20, y);
+    await page.mouse.move(home.x + home.width / 2, y);
     await page.mouse.down();
     await page.mouse.move(home.x - 300, y, { steps: 5 });
     await page.mouse.up();
-    expect(await tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
+    await expect.poll(() => tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
 
     // Two steps to the right puts it last.
     const step = logs.x - home.x;
-    await page.mouse.move(home.x + 20, y);
+    await page.mouse.move(home.x + home.width / 2, y);
     await page.mouse.down();
-    await page.mouse.move(home.x + 20 + step * 2, y, { steps: 8 });
+    await page.mouse.move(home.x + home.width / 2 + step * 2, y, { steps: 8 });
     await page.mouse.up();
     await expect.poll(() => tabLabels(page)).toEqual(["Logs", "Works", "Home"]);
   });
@@ -327,7 +327,7 @@ describe("the tab strip", () => {
     });
     await page.getByRole("tab", { name: "Works" }).click({ button: "middle" });
     await expect.poll(() => questions).toHaveLength(1);
-    expect(await tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
+    await expect.poll(() => tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
 
     await page.getByRole("tab", { name: "Logs" }).click({ button: "middle" });
     await expect.poll(() => tabLabels(page)).toEqual(["Home", "Works"]);
@@ -368,5 +368,70 @@ describe("narrow layouts", () => {
     await page.keyboard.press("Control+w");
     expect(await pathOf(page)).toBe("/dashboard");
     expect(await page.evaluate(() => window.frame.getTabsState().tabs.length)).toBe(2);
+  });
+});
+
+describe("scroll on narrow layouts", () => {
+  it("brings the home page back to where it was after a room and back", async () => {
+    await context.close();
+    context = await site.browser.newContext({ viewport: { width: 800, height: 700 } });
+    const page = await openFrame("/dashboard");
+    await page.evaluate(() => {
+      const tall = document.createElement("div");
+      tall.id = "tall";
+      tall.style.height = "5000px";
+      document.querySelector("[data-tab-pane]")!.append(tall);
+    });
+    await page.mouse.move(400, 400);
+    await page.mouse.wheel(0, 900);
+    await page.waitForFunction(() => window.scrollY >= 900);
+    const offset = await page.evaluate(() => window.scrollY);
+
+    await page.evaluate(() => {
+      history.pushState({ idx: 1, key: "room", usr: null }, "", "/dashboard/rooms/general");
+      dispatchEvent(new PopStateEvent("popstate"));
+    });
+    await expect.poll(() => frontScreen(page)).toBe("Room");
+    // The room is short; the home page's content comes back a moment after it does.
+    await page.evaluate(() => document.getElementById("tall")!.remove());
+    await page.evaluate(() => {
+      history.back();
+      setTimeout(() => {
+        const tall = document.createElement("div");
+        tall.style.height = "5000px";
+        document.querySelector("[data-tab-pane]")!.append(tall);
+      }, 300);
+    });
+    await page.waitForFunction(() => location.pathname === "/dashboard");
+    await page.waitForFunction((offset) => window.scrollY === offset, offset);
+  });
+});
+
+describe("the create dialogs", () => {
+  it("creates a channel with the ticked members and stays on the page", async () => {
+    const page = await openFrame("/dashboard/works");
+    const since = await site.control.mark();
+    await page.getByRole("button", { name: "New" }).first().click();
+    await page.getByRole("menuitem", { name: "Channel" }).click();
+    const dialog = page.getByRole("dialog", { name: "New channel" });
+    await dialog.getByLabel("Channel name").fill("launch-room");
+    await dialog.getByLabel("Atlas").check();
+    await expect.poll(() => dialog.getByText("1 agent selected").count()).toBe(1);
+    await dialog.getByRole("button", { name: "Create channel" }).click();
+    await expect.poll(() => dialog.count()).toBe(0);
+
+    const created = await site.control.waitForRequests({
+      method: "POST",
+      path: "/v1/spaces/northwind/rooms",
+      since,
+    });
+    expect(created[0]!.body).toEqual({ name: "launch-room", room_type: "group" });
+    const invited = await site.control.waitForRequests({
+      method: "POST",
+      path: "/v1/spaces/northwind/rooms/*/invite/batch",
+      since,
+    });
+    expect(invited[0]!.body).toEqual({ invites: [{ agent_id: "nw-atlas", role: "member" }] });
+    expect(await pathOf(page)).toBe("/dashboard/works");
   });
 });

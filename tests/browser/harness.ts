@@ -6,27 +6,41 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs
 import { tmpdir } from "node:os";
 import { extname, join, resolve } from "node:path";
 import type { AddressInfo } from "node:net";
-import { build } from "vite";
+import { build, type InlineConfig } from "vite";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { launchChromium } from "./chromium.mjs";
 import { startService, type Service, type ServiceOrigins } from "../service/service";
 import { ServiceControl } from "../service/controlClient";
 
 const PAGE_ROOT = resolve(import.meta.dirname, "page");
+const WEB_CONFIG = resolve(import.meta.dirname, "../../web/vite.config.ts");
 
-/** Builds the test page with the service origins as its build settings; answers its folder. */
-export async function buildPage(origins: ServiceOrigins): Promise<string> {
-  const outDir = mkdtempSync(join(tmpdir(), "ovela-browser-page-"));
+/** A Vite build with the service origins as its build settings, into a fresh folder; answers it. */
+async function buildWith(origins: ServiceOrigins, config: InlineConfig): Promise<string> {
+  const outDir = mkdtempSync(join(tmpdir(), "ovela-browser-site-"));
   process.env.OVELA_ENGINE_ORIGIN = origins.engine;
   process.env.OVELA_APP_ORIGIN = origins.app;
   await build({
+    ...config,
+    logLevel: "warn",
+    build: { ...config.build, outDir, emptyOutDir: true },
+  });
+  return outDir;
+}
+
+/** The test page (tests/browser/page), which hands the clients to the tests. */
+export function buildPage(origins: ServiceOrigins): Promise<string> {
+  return buildWith(origins, {
     configFile: false,
     root: PAGE_ROOT,
     envPrefix: "OVELA_",
-    logLevel: "warn",
-    build: { outDir, emptyOutDir: true, target: "es2022", modulePreload: { polyfill: false } },
+    build: { target: "es2022", modulePreload: { polyfill: false } },
   });
-  return outDir;
+}
+
+/** The real web build (web/), as the host embeds it. */
+export function buildWeb(origins: ServiceOrigins): Promise<string> {
+  return buildWith(origins, { configFile: WEB_CONFIG });
 }
 
 const TYPES: Record<string, string> = {
@@ -34,6 +48,9 @@ const TYPES: Record<string, string> = {
   ".js": "text/javascript",
   ".css": "text/css",
   ".svg": "image/svg+xml",
+  ".png": "image/png",
+  ".ico": "image/x-icon",
+  ".woff2": "font/woff2",
 };
 
 /** A static server for a built folder on 127.0.0.1; answers its origin and a stop function. */
@@ -67,20 +84,26 @@ export interface BrowserRoad {
   service: Service;
   control: ServiceControl;
   site: { origin: string; close: () => Promise<void> };
+  /** The built folder being served. */
+  siteDir: string;
   browser: Browser;
   close: () => Promise<void>;
 }
 
-export async function startBrowserRoad(): Promise<BrowserRoad> {
+/** What the road serves: the test page (default) or the real web build. */
+export async function startBrowserRoad(
+  buildSite: (origins: ServiceOrigins) => Promise<string> = buildPage,
+): Promise<BrowserRoad> {
   const service = await startService({ heartbeatMs: 0 });
   const control = new ServiceControl(service.origins);
-  const pageDir = await buildPage(service.origins);
+  const pageDir = await buildSite(service.origins);
   const site = await serve(pageDir);
   const browser = await launchChromium();
   return {
     service,
     control,
     site,
+    siteDir: pageDir,
     browser,
     close: async () => {
       await browser.close();

@@ -4,7 +4,7 @@
 // Android navigation bridge, the scroll restore of narrow layouts and the
 // navigator of clicked notifications. The app root loads this module lazily.
 
-import { Suspense, useCallback, useEffect, useMemo, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useState } from "react";
 import { useLocation } from "react-router";
 import { useAuthState } from "../core/AuthProvider";
 import type { Org, User } from "../core/sessionKeys";
@@ -26,9 +26,12 @@ import {
 } from "./layoutLinks";
 import { NotYetAvailableOverlay } from "./NotYetAvailable";
 import { useAndroidNavigation, useNotificationNavigator } from "./layoutBridges";
+import { ShareTargetHost } from "./ShareTargetHost";
 import { TabPaneHost } from "./TabPaneHost";
 import { useAppNavigate } from "./useAppNavigate";
 import { usePhoneScrollRestore } from "./usePhoneScrollRestore";
+
+const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 export { isNotificationRoute } from "./dashboardRoutes";
 export { useDashboardLayoutActions };
@@ -121,8 +124,11 @@ export function DashboardLayout() {
         )}
       </Suspense>
       {spaceOpen && session.org && (
-        <NotYetAvailableOverlay screen="Space" onClose={() => setSpaceOpen(false)} />
+        <Suspense fallback={null}>
+          <SpaceModal org={session.org} onClose={() => setSpaceOpen(false)} />
+        </Suspense>
       )}
+      <ShareTargetHost />
       {dialog === "room" && (
         <CreateRoomDialog
           busy={busy}

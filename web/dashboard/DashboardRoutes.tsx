@@ -21,6 +21,7 @@ import { canGoBack, useAppNavigate } from "./useAppNavigate";
 
 // Until their areas land, every screen is the same lazily loaded stand-in page.
 const NotYetAvailablePage = lazy(() => import("./NotYetAvailable"));
+const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
 export function PaneLoader() {
@@ -78,10 +79,9 @@ function DashboardHome() {
       <>
         <Screen name="Customer inbox" />
         {org && (
-          <NotYetAvailableOverlay
-            screen="Space"
-            onClose={() => navigate("/dashboard", { replace: true })}
-          />
+          <Suspense fallback={null}>
+            <SpaceModal org={org} onClose={() => navigate("/dashboard", { replace: true })} />
+          </Suspense>
         )}
       </>
     );

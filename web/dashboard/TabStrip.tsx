@@ -185,7 +185,14 @@ export function TabStrip() {
   const navigate = useNavigate();
   const { rooms, agents, currentAgentId } = useLayoutStore();
   const list = useRef<HTMLDivElement>(null);
-  const [drag, setDrag] = useState<Drag | null>(null);
+  // The drag as the pointer handlers see it (events may outrun renders);
+  // the state copy only draws it.
+  const dragRef = useRef<Drag | null>(null);
+  const [drag, setDragState] = useState<Drag | null>(null);
+  const setDrag = (next: Drag | null) => {
+    dragRef.current = next;
+    setDragState(next);
+  };
   const justDragged = useRef(false);
   const refocus = useRef<string | null>(null);
 
@@ -205,7 +212,11 @@ export function TabStrip() {
 
   // A tab that disappears during a drag ends it.
   useEffect(() => {
-    if (drag && !tabs.some((tab) => tab.id === drag.id)) setDrag(null);
+    const current = dragRef.current;
+    if (current && !tabs.some((tab) => tab.id === current.id)) {
+      dragRef.current = null;
+      setDragState(null);
+    }
   }, [drag, tabs]);
 
   useLayoutEffect(() => {
@@ -229,7 +240,7 @@ export function TabStrip() {
 
   const press = (tab: Tab) => {
     if (justDragged.current || solo) return;
-    if (activateTab(tab.id)) goToTab(navigate, tab);
+    if (tab.id !== activeId && activateTab(tab.id)) goToTab(navigate, tab);
   };
 
   const focusTab = (index: number) =>
@@ -286,6 +297,7 @@ export function TabStrip() {
   };
 
   const pointerMove = (event: ReactPointerEvent<HTMLDivElement>) => {
+    const drag = dragRef.current;
     if (!drag || drag.pointerId !== event.pointerId) return;
     const dx = (event.clientX - drag.startX) / getUiZoom();
     if (!drag.dragging && Math.abs(dx) < DRAG_THRESHOLD_PX) return;
@@ -300,8 +312,8 @@ export function TabStrip() {
   };
 
   const pointerUp = (event: ReactPointerEvent<HTMLDivElement>) => {
-    if (!drag || drag.pointerId !== event.pointerId) return;
-    const ended = drag;
+    const ended = dragRef.current;
+    if (!ended || ended.pointerId !== event.pointerId) return;
     setDrag(null);
     if (!ended.dragging) return;
     justDragged.current = true;

@@ -74,7 +74,8 @@ export function useTabsBinding(): void {
       const tab = tabForKey(event, tabs);
       if (tab === undefined) return;
       event.preventDefault();
-      if (tab && activateTab(tab.id)) goToTab(navigate, tab);
+      // The tab in front already is where the router is: nothing to switch.
+      if (tab && tab.id !== activeId && activateTab(tab.id)) goToTab(navigate, tab);
     };
     document.addEventListener("click", onTabLinkClick, true);
     document.addEventListener("auxclick", onTabLinkClick, true);

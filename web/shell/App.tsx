@@ -1,18 +1,40 @@
 // The root component and the top-level route table.
 
-import { lazy, Suspense, type ReactNode } from "react";
+import { Fragment, lazy, Suspense, useEffect, useRef, type ReactNode } from "react";
 import { BrowserRouter, Navigate, Outlet, Route, Routes, useLocation } from "react-router";
 import { AuthProvider, useAuthState } from "../core/AuthProvider";
 import { useDesktopZoom } from "../core/desktopZoom";
+import { logger } from "../core/logger";
 import { RestartConfirmHost } from "../core/RestartConfirmHost";
 import { useDeepLinks } from "../core/useDeepLinks";
 import { ErrorBoundary } from "../ui/ErrorBoundary";
 import { PageLoader } from "../ui/MascotLoader";
 import { ToastProvider } from "../ui/ToastProvider";
-import { DashboardPlaceholder } from "./DashboardPlaceholder";
+import {
+  DashboardLayout,
+  DashboardProvider,
+  ensureNotificationPermission,
+  GlobalCommandPaletteProvider,
+  SSEManagerProvider,
+  ThreadsLoader,
+} from "./signedInParts";
 
 const LoginPage = lazy(() => import("./LoginPage"));
 const SignupPage = lazy(() => import("./SignupPage"));
+const ForgotPasswordPage = lazy(() =>
+  import("./NotAvailableYet").then((m) => ({ default: m.ForgotPasswordNotAvailableYet })),
+);
+const ResetPasswordPage = lazy(() =>
+  import("./NotAvailableYet").then((m) => ({ default: m.ResetPasswordNotAvailableYet })),
+);
+const InvitePage = lazy(() =>
+  import("./NotAvailableYet").then((m) => ({ default: m.InvitationNotAvailableYet })),
+);
+const CreateOrgPage = lazy(() =>
+  import("./NotAvailableYet").then((m) => ({ default: m.CreateOrgNotAvailableYet })),
+);
+
+const NOTIFICATIONS_TAG = "notifications";
 
 /** The full-window loading screen shown while a lazily loaded screen arrives. */
 export function RouteFallback() {
@@ -32,17 +54,30 @@ function useSignedIn(): boolean {
   return Boolean(token && space);
 }
 
-/** The signed-in area: without a token and a space it sends the page to "/login". */
+/**
+ * The signed-in area: without a token and a space it sends the page to
+ * "/login". Keyed by the space, so switching organisation unmounts the
+ * stream, the stores, the palette and the frame and mounts them afresh.
+ */
 export function SignedInLayout() {
-  const { token, space } = useAuthState();
+  const { token, space, user, org } = useAuthState();
   const { pathname } = useLocation();
   if (!token || !space) return <Navigate to="/login" replace />;
   return (
-    <Suspense key={space} fallback={<RouteFallback />}>
-      <ErrorBoundary scope="route" resetKey={pathname}>
-        <Outlet />
-      </ErrorBoundary>
-    </Suspense>
+    <Fragment key={space}>
+      <SSEManagerProvider>
+        <DashboardProvider user={user} org={org}>
+          <ThreadsLoader />
+          <GlobalCommandPaletteProvider>
+            <Suspense fallback={<RouteFallback />}>
+              <ErrorBoundary scope="route" resetKey={pathname}>
+                <Outlet />
+              </ErrorBoundary>
+            </Suspense>
+          </GlobalCommandPaletteProvider>
+        </DashboardProvider>
+      </SSEManagerProvider>
+    </Fragment>
   );
 }
 
@@ -55,16 +90,60 @@ export function AppRoutes() {
     <Routes>
       <Route path="/login" element={signedOutOnly(<LoginPage />)} />
       <Route path="/signup" element={signedOutOnly(<SignupPage />)} />
+      <Route path="/forgot-password" element={signedOutOnly(<ForgotPasswordPage />)} />
+      <Route
+        path="/reset-password"
+        element={
+          <Lazy>
+            <ResetPasswordPage />
+          </Lazy>
+        }
+      />
+      <Route
+        path="/invite/:token"
+        element={
+          <Lazy>
+            <InvitePage />
+          </Lazy>
+        }
+      />
+      <Route
+        path="/create-org"
+        element={
+          <Lazy>
+            <CreateOrgPage />
+          </Lazy>
+        }
+      />
       <Route element={<SignedInLayout />}>
-        <Route path="/dashboard/*" element={<DashboardPlaceholder />} />
+        <Route element={<DashboardLayout />}>
+          {/* The frame reads the path and draws the page itself. */}
+          <Route path="/dashboard/*" element={null} />
+        </Route>
       </Route>
       <Route path="*" element={<Navigate to={signedIn ? "/dashboard" : "/login"} replace />} />
     </Routes>
   );
 }
 
+/** Asks for the notification permission once per page and logs the outcome. */
+export function useNotificationPermissionAtStart(ensure: () => Promise<boolean>): void {
+  const asked = useRef(false);
+  useEffect(() => {
+    if (asked.current) return;
+    asked.current = true;
+    ensure().then(
+      (granted) =>
+        logger.debug(NOTIFICATIONS_TAG, "Notification permission:", granted ? "granted" : "denied"),
+      (error: unknown) =>
+        logger.warn(NOTIFICATIONS_TAG, "Failed to initialize notifications:", error),
+    );
+  }, [ensure]);
+}
+
 export function App() {
   useDesktopZoom();
+  useNotificationPermissionAtStart(ensureNotificationPermission);
   return (
     <ErrorBoundary scope="root">
       <BrowserRouter>

@@ -9,7 +9,6 @@ import { pathSegment } from "../core/engineJson";
 import { engineUrl } from "../core/engineOrigin";
 import { logger } from "../core/logger";
 import { KEYS, readKey, writeKey, type Org, type User } from "../core/sessionKeys";
-import { BrandMark } from "../ui/BrandMark";
 import {
   BRAND_BUTTON_WIDE_CLASS,
   cx,
@@ -18,6 +17,7 @@ import {
 } from "../ui/styleClasses";
 import {
   AuthColumn,
+  AuthHeader,
   CARD_CLASS,
   CheckEmailScreen,
   ErrorBox,
@@ -73,6 +73,14 @@ export default function LoginPage() {
   const [agentToken, setAgentToken] = useState("");
   const { error, setError, busy, setBusy, checkEmail, setCheckEmail, run } = useAuthForm();
   const [googleWaiting, startGoogleWait] = useGoogleWaiting();
+
+  // The check-email screen's "Sign in" link opens "/login" again: this same
+  // screen, which then shows its form with the address it names.
+  const queryEmail = query.get("email");
+  useEffect(() => {
+    setCheckEmail(null);
+    if (queryEmail) setEmail(queryEmail);
+  }, [query, queryEmail, setCheckEmail]);
 
   // The end of a browser Google sign-in: the backend sent the page back here.
   const googleReturn = useRef(query.get("googleAuth") === "1");
@@ -184,8 +192,7 @@ export default function LoginPage() {
 
   return (
     <AuthColumn>
-      <BrandMark size={36} />
-      <h1 className="text-xl font-semibold text-ink">Sign in to your account</h1>
+      <AuthHeader title="Sign in to your account" />
       <div role="radiogroup" aria-label="Sign in with" className={SEGMENTED_CONTROL_CLASS}>
         {(
           [

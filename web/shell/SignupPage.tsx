@@ -3,10 +3,10 @@
 import { useMemo, useState, type FormEvent } from "react";
 import { Link, useNavigate, useSearchParams } from "react-router";
 import { appFetchPublic } from "../core/appFetch";
-import { BrandMark } from "../ui/BrandMark";
 import { BRAND_BUTTON_WIDE_CLASS, cx } from "../ui/styleClasses";
 import {
   AuthColumn,
+  AuthHeader,
   CARD_CLASS,
   CheckEmailScreen,
   ErrorBox,
@@ -88,13 +88,11 @@ export default function SignupPage() {
 
   return (
     <AuthColumn>
-      <BrandMark size={36} />
-      <div>
-        <h1 className="text-xl font-semibold text-ink">Create your account</h1>
+      <AuthHeader title="Create your account">
         {inviteToken ? (
           <p className="mt-1 text-sm text-ink-2">Sign up to accept your invitation</p>
         ) : null}
-      </div>
+      </AuthHeader>
       <form className={cx(CARD_CLASS, "flex flex-col gap-4")} onSubmit={submit}>
         {error ? <ErrorBox text={error} /> : null}
         <Field

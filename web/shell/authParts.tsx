@@ -27,6 +27,19 @@ import { JSON_HEADERS, messageOf, pathWithQuery } from "./authRules";
 export const CARD_CLASS = "rounded-xl border border-line bg-surface p-5 shadow-panel";
 export const LINK_CLASS = "font-medium text-ink underline underline-offset-3";
 
+/** The product mark and the screen's heading, centred over the column. */
+export function AuthHeader({ title, children }: { title: string; children?: ReactNode }) {
+  return (
+    <header className="flex flex-col items-center gap-4 text-center">
+      <BrandMark size={36} />
+      <div>
+        <h1 className="text-xl font-semibold text-ink">{title}</h1>
+        {children}
+      </div>
+    </header>
+  );
+}
+
 /** The centred column of the signed-out screens. */
 export function AuthColumn({ children }: { children: ReactNode }) {
   return (
@@ -252,8 +265,7 @@ export function CheckEmailScreen({ email, note }: CheckEmailScreenProps) {
         : "Resend email";
   return (
     <AuthColumn>
-      <BrandMark size={36} />
-      <h1 className="text-xl font-semibold text-ink">Check your email</h1>
+      <AuthHeader title="Check your email" />
       <div className={cx(CARD_CLASS, "flex flex-col gap-4")}>
         {note ? <NoticeBox tone="warning" text={note} /> : null}
         <p className="text-sm text-ink-2">

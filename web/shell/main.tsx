@@ -7,10 +7,11 @@ import "../ui/styles.css";
 import { installBrandGlow } from "../ui/brandGlow";
 import { installKeyboardWatcher } from "../ui/keyboardWatcher";
 import { installTouchRipple } from "../ui/touchRipple";
-import { installDropGuard, preconnect } from "./startup";
+import { installDropGuard, installTitleBarOverlay, preconnect } from "./startup";
 import { ThemeProvider } from "./ThemeProvider";
 import { App } from "./App";
 
+void installTitleBarOverlay();
 installDropGuard();
 preconnect([buildSettings.engineOrigin, buildSettings.appOrigin]);
 installKeyboardWatcher();

@@ -12,6 +12,8 @@ import {
   type Answer,
 } from "./testing/signedOutHarness";
 
+vi.mock("./signedInParts", () => import("./testing/signedInDoubles"));
+
 vi.mock("../core/encryptedCache", () => ({
   bindEncryptedCache: vi.fn(),
   unbindEncryptedCache: vi.fn(),

@@ -1,6 +1,11 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import { installDropGuard, preconnect } from "./startup";
+import {
+  installDropGuard,
+  installTitleBarOverlay,
+  preconnect,
+  type WindowBinding,
+} from "./startup";
 import { ThemeProvider, useTheme } from "./ThemeProvider";
 
 function dragEvent(type: string, types: string[]) {
@@ -43,6 +48,60 @@ describe("preconnect", () => {
       ["preconnect", "https://engine.example.org/", "anonymous"],
       ["preconnect", "http://127.0.0.1:8788/", "anonymous"],
     ]);
+  });
+});
+
+describe("title bar overlay", () => {
+  afterEach(() => {
+    document.documentElement.removeAttribute("data-titlebar");
+    document.documentElement.removeAttribute("data-fullscreen");
+  });
+
+  const marks = () => [
+    document.documentElement.getAttribute("data-titlebar"),
+    document.documentElement.hasAttribute("data-fullscreen"),
+  ];
+
+  it("marks the root and follows the window's fullscreen state on every resize", async () => {
+    let fullscreen = true;
+    let resized = () => {};
+    const binding: WindowBinding = {
+      isFullscreen: async () => fullscreen,
+      onResized: async (handler) => {
+        resized = handler;
+      },
+    };
+    await installTitleBarOverlay(
+      () => true,
+      async () => binding,
+    );
+    expect(marks()).toEqual(["overlay", true]);
+    fullscreen = false;
+    resized();
+    await new Promise((done) => setTimeout(done, 0));
+    expect(marks()).toEqual(["overlay", false]);
+  });
+
+  it.each([
+    ["the binding fails to load", () => Promise.reject(new Error("no binding"))],
+    [
+      "the fullscreen state cannot be read",
+      async (): Promise<WindowBinding> => ({
+        isFullscreen: () => Promise.reject(new Error("denied")),
+        onResized: async () => {},
+      }),
+    ],
+  ])("keeps the overlay without the fullscreen mark when %s", async (_, load) => {
+    await installTitleBarOverlay(() => true, load);
+    expect(marks()).toEqual(["overlay", false]);
+  });
+
+  it("does nothing outside the macOS desktop shell", async () => {
+    await installTitleBarOverlay(
+      () => false,
+      () => Promise.reject(new Error("not loaded")),
+    );
+    expect(marks()).toEqual([null, false]);
   });
 });
 

@@ -1,6 +1,8 @@
 // Page-level steps the entry script takes once, before the first render.
 
 import { isHttpOrigin } from "../core/buildSettings";
+import { isFullscreen, onResized } from "../core/desktopWindow";
+import { isMacDesktop } from "../core/platform";
 
 /**
  * Files dragged onto the window outside every drop zone show no drop
@@ -34,5 +36,41 @@ export function preconnect(origins: readonly string[], doc: Document = document)
     link.href = origin;
     link.crossOrigin = "anonymous";
     doc.head.appendChild(link);
+  }
+}
+
+/** What the title-bar step needs from the desktop shell's window binding. */
+export interface WindowBinding {
+  isFullscreen: () => Promise<boolean>;
+  onResized: (handler: () => void) => Promise<unknown>;
+}
+
+const loadWindowBinding = async (): Promise<WindowBinding> => ({ isFullscreen, onResized });
+
+/**
+ * On the macOS desktop shell the page draws its own title bar: marks the
+ * root, then keeps `data-fullscreen` in step with the window. A binding that
+ * fails to load or answer leaves the overlay mark alone.
+ */
+export async function installTitleBarOverlay(
+  isMac: () => boolean = isMacDesktop,
+  load: () => Promise<WindowBinding> = loadWindowBinding,
+  root: HTMLElement = document.documentElement,
+): Promise<void> {
+  if (!isMac()) return;
+  root.setAttribute("data-titlebar", "overlay");
+  try {
+    const binding = await load();
+    const sync = async () => {
+      try {
+        root.toggleAttribute("data-fullscreen", await binding.isFullscreen());
+      } catch {
+        // the state stays as last read
+      }
+    };
+    await sync();
+    await binding.onResized(() => void sync());
+  } catch {
+    // no binding: the overlay stays without the fullscreen mark
   }
 }

@@ -2,7 +2,7 @@
 // root does (router, toasts, session, stream and dashboard store, the frame
 // for "/dashboard/*", sign-in elsewhere) and hands the tab store to the browser tests.
 
-import { lazy, Suspense } from "react";
+import { lazy, StrictMode, Suspense } from "react";
 import { createRoot } from "react-dom/client";
 import { BrowserRouter, Navigate, Route, Routes } from "react-router";
 import "../../../web/ui/styles.css";
@@ -50,12 +50,14 @@ declare global {
 
 window.frame = frame;
 createRoot(document.getElementById("root")!).render(
-  <BrowserRouter>
-    <ToastProvider>
-      <AuthProvider>
-        <Root />
-      </AuthProvider>
-    </ToastProvider>
-  </BrowserRouter>,
+  <StrictMode>
+    <BrowserRouter>
+      <ToastProvider>
+        <AuthProvider>
+          <Root />
+        </AuthProvider>
+      </ToastProvider>
+    </BrowserRouter>
+  </StrictMode>,
 );
 document.body.dataset.ready = "1";

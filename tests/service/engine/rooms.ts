@@ -12,7 +12,7 @@ import {
   type Router,
 } from "../http";
 import type { Service } from "../service";
-import type { RoomRec, RoomRole } from "../world";
+import { randomToken, type RoomRec, type RoomRole } from "../world";
 import { requireMember, type Member } from "./auth";
 import { roomView } from "./views";
 
@@ -86,6 +86,59 @@ export function registerRooms(router: Router, svc: Service): void {
       })
       .map((r) => roomView(world(), r, who.agentId, withSteps));
     return json(200, rooms);
+  });
+
+  // Creating a channel, a task or a document: the creator owns it.
+  router.post("/v1/spaces/:space/rooms", (ctx) => {
+    const who = requireMember(svc, ctx);
+    if ("status" in who) return who;
+    const name = (textField(ctx.body, "name") ?? "").trim();
+    if (name === "") return engineError(400, "invalid_request", "A room needs a name");
+    const roomType = textField(ctx.body, "room_type") ?? "group";
+    const description = textField(ctx.body, "description");
+    const assignee = textField(ctx.body, "assignee");
+    const described = description ? { description } : {};
+    const kind: RoomRec["kind"] =
+      roomType === "task"
+        ? {
+            type: "task",
+            task_status: "todo",
+            priority: "medium",
+            owner: who.agentId,
+            assignees: assignee ? [assignee] : [],
+            ...described,
+          }
+        : roomType === "doc"
+          ? { type: "doc", status: "draft", owner: who.agentId, ...described }
+          : { type: "channel", ...described };
+    const room = world().addRoom({
+      id: randomToken(roomType === "doc" ? "doc-" : "room-"),
+      space: who.space,
+      name,
+      kind,
+      members: [{ agent_id: who.agentId, role: "owner" }],
+      public: roomType === "group",
+    });
+    return json(201, roomView(world(), room, who.agentId));
+  });
+
+  router.post("/v1/spaces/:space/rooms/:room/invite/batch", (ctx) => {
+    const found = memberAndRoom(svc, ctx, "member");
+    if ("status" in found) return found;
+    const { room, who } = found;
+    const invites = field(ctx.body, "invites");
+    if (!Array.isArray(invites))
+      return engineError(400, "invalid_request", "invites must be a list");
+    const invited: string[] = [];
+    for (const invite of invites as Record<string, unknown>[]) {
+      const agentId = typeof invite?.agent_id === "string" ? invite.agent_id : "";
+      const role = ROLES.find((r) => r === invite?.role) ?? "member";
+      const agent = world().agents.find((a) => a.agent_id === agentId && a.space === who.space);
+      if (!agent || world().isMember(room, agentId)) continue;
+      room.members.push({ agent_id: agentId, role });
+      invited.push(agentId);
+    }
+    return json(200, { invited });
   });
 
   router.get("/v1/spaces/:space/rooms/:room", (ctx) => {

@@ -1,0 +1,138 @@
+// Signing in from the real desktop window: the page on app://localhost
+// talks to the local service on the origins the front end was built with
+// (the defaults: engine 127.0.0.1:8787, app backend 127.0.0.1:8788).
+
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { startService, type Service } from "../service/service";
+import { ServiceControl } from "../service/controlClient";
+import { TestRun, waitFor, windowsNamed } from "./harness";
+
+// Fills and submits the e-mail form as typing would (through the input's own
+// value setter, so the screen's state follows), then reports where it lands.
+const PROBE = (signIn: boolean) => `(() => {
+  const post = (m) => window.webkit.messageHandlers.ovelaProbe.postMessage(JSON.stringify(m));
+  const until = (test, what) => new Promise((done, fail) => {
+    const began = Date.now();
+    const tick = () => {
+      const found = test();
+      if (found) return done(found);
+      if (Date.now() - began > 20000) return fail(new Error("no " + what));
+      setTimeout(tick, 50);
+    };
+    tick();
+  });
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+  const fill = (input, value) => {
+    setValue.call(input, value);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  };
+  (async () => {
+    try {
+      const email = await until(() => document.querySelector('input[name="email"]'), "sign-in form");
+      await document.fonts.ready;
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      post({ event: "login-ready", path: location.pathname, origin: location.origin,
+        zoom: getComputedStyle(document.documentElement).zoom });
+      if (!${signIn}) return;
+      fill(email, "alice@northwind.test");
+      fill(document.querySelector('input[name="password"]'), "ovela-demo");
+      [...document.querySelectorAll("button")].find((b) => b.textContent === "Sign in").click();
+      await until(() => location.pathname.startsWith("/dashboard"), "dashboard");
+      post({
+        event: "signed-in",
+        path: location.pathname,
+        space: localStorage.getItem("ovela_space"),
+        agent: localStorage.getItem("ovela_agent"),
+        token: localStorage.getItem("ovela_token") !== null,
+      });
+    } catch (error) {
+      post({ event: "probe-failed", error: String(error), text: document.body.innerText.slice(0, 400) });
+    }
+  })();
+})();`;
+
+let service: Service;
+let control: ServiceControl;
+let dir: string;
+const run = new TestRun();
+
+beforeAll(async () => {
+  service = await startService({ enginePort: 8787, appPort: 8788, heartbeatMs: 0 });
+  control = new ServiceControl(service.origins);
+  dir = mkdtempSync(join(tmpdir(), "ovela-sign-in-probe-"));
+  for (const signIn of [false, true]) writeFileSync(join(dir, `probe-${signIn}.js`), PROBE(signIn));
+});
+afterAll(async () => {
+  await service?.close();
+  rmSync(dir, { recursive: true, force: true });
+});
+afterEach(() => run.end());
+
+function launch(signIn: boolean) {
+  return run.launch("ovela-probe", [], { OVELA_PROBE_SCRIPT: join(dir, `probe-${signIn}.js`) });
+}
+
+describe("sign-in in the desktop window", () => {
+  it("shows the sign-in screen, drawn in the window", async () => {
+    const p = launch(false);
+    const ready = await p.probe("login-ready");
+    // The shell zooms the web view itself, so the page is not CSS-zoomed.
+    expect(ready).toMatchObject({ path: "/login", origin: "app://localhost", zoom: "1" });
+    const [window] = await waitFor("the window", () => {
+      const found = windowsNamed("Ovela");
+      return found.length > 0 ? found : undefined;
+    });
+    // Set OVELA_SCREENSHOT_DIR to keep the picture.
+    const shots = process.env.OVELA_SCREENSHOT_DIR ?? join(run.home.dir, "shots");
+    mkdirSync(shots, { recursive: true });
+    const file = join(shots, "desktop-login.png");
+    // The web view presents its frames on its own time: take pictures until
+    // one shows the form standing out from the background.
+    const pictureSync = () => {
+      execFileSync("import", ["-window", window!.id, file]);
+      const [width, height, spread] = execFileSync(
+        "identify",
+        ["-format", "%w %h %[fx:standard_deviation]", file],
+        { encoding: "utf8" },
+      )
+        .split(" ")
+        .map(Number);
+      return { width, height, drawn: spread! > 0.02 };
+    };
+    const shot = await waitFor(
+      "a picture of the drawn form",
+      () => {
+        const taken = pictureSync();
+        return taken.drawn ? taken : undefined;
+      },
+      20000,
+    );
+    expect(shot).toEqual({ width: window!.width, height: window!.height, drawn: true });
+  });
+
+  it("signs in with e-mail and password against the service and lands on the dashboard", async () => {
+    const mark = await control.mark();
+    const p = launch(true);
+    const signedIn = await p.until("the sign-in to finish", () =>
+      p.probes.find((e) => e.event === "signed-in" || e.event === "probe-failed"),
+    );
+    expect(signedIn).toMatchObject({
+      event: "signed-in",
+      space: "northwind",
+      agent: "nw-alice",
+      token: true,
+    });
+    const [login] = await control.requests({
+      origin: "app",
+      method: "POST",
+      path: "/api/auth/login",
+      since: mark,
+    });
+    expect(login!.headers.origin).toBe("app://localhost");
+    expect(login!.status).toBe(200);
+  });
+});
