@@ -49,6 +49,19 @@ const PROBE = (signIn: boolean) => `(() => {
         agent: localStorage.getItem("ovela_agent"),
         token: localStorage.getItem("ovela_token") !== null,
       });
+      // The frame: the sidebar filled from the live room list. The window
+      // opens at 800 x 600, a narrow layout, where the sidebar is a drawer.
+      const opener = await until(
+        () => document.querySelector('button[aria-label="Open navigation"]'),
+        "the navigation button",
+      );
+      opener.click();
+      const sidebar = await until(() => {
+        const nav = document.querySelector('nav[aria-label="Sidebar"]');
+        return nav && nav.textContent.includes("engineering") ? nav : null;
+      }, "the frame's sidebar with the space's channels");
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      post({ event: "frame", text: sidebar.textContent.slice(0, 2000) });
     } catch (error) {
       post({ event: "probe-failed", error: String(error), text: document.body.innerText.slice(0, 400) });
     }
@@ -76,42 +89,46 @@ function launch(signIn: boolean) {
   return run.launch("ovela-probe", [], { OVELA_PROBE_SCRIPT: join(dir, `probe-${signIn}.js`) });
 }
 
+// The web view presents its frames on its own time: take pictures of the
+// window until one shows something drawn (more than a flat background).
+// Set OVELA_SCREENSHOT_DIR to keep the pictures.
+async function pictureOfWindow(name: string) {
+  const [window] = await waitFor("the window", () => {
+    const found = windowsNamed("Ovela");
+    return found.length > 0 ? found : undefined;
+  });
+  const shots = process.env.OVELA_SCREENSHOT_DIR ?? join(run.home.dir, "shots");
+  mkdirSync(shots, { recursive: true });
+  const file = join(shots, name);
+  const take = () => {
+    execFileSync("import", ["-window", window!.id, file]);
+    const [width, height, spread] = execFileSync(
+      "identify",
+      ["-format", "%w %h %[fx:standard_deviation]", file],
+      { encoding: "utf8" },
+    )
+      .split(" ")
+      .map(Number);
+    return { width, height, drawn: spread! > 0.02 };
+  };
+  const shot = await waitFor(
+    `a drawn picture (${name})`,
+    () => {
+      const taken = take();
+      return taken.drawn ? taken : undefined;
+    },
+    20000,
+  );
+  expect(shot).toEqual({ width: window!.width, height: window!.height, drawn: true });
+}
+
 describe("sign-in in the desktop window", () => {
   it("shows the sign-in screen, drawn in the window", async () => {
     const p = launch(false);
     const ready = await p.probe("login-ready");
     // The shell zooms the web view itself, so the page is not CSS-zoomed.
     expect(ready).toMatchObject({ path: "/login", origin: "app://localhost", zoom: "1" });
-    const [window] = await waitFor("the window", () => {
-      const found = windowsNamed("Ovela");
-      return found.length > 0 ? found : undefined;
-    });
-    // Set OVELA_SCREENSHOT_DIR to keep the picture.
-    const shots = process.env.OVELA_SCREENSHOT_DIR ?? join(run.home.dir, "shots");
-    mkdirSync(shots, { recursive: true });
-    const file = join(shots, "desktop-login.png");
-    // The web view presents its frames on its own time: take pictures until
-    // one shows the form standing out from the background.
-    const pictureSync = () => {
-      execFileSync("import", ["-window", window!.id, file]);
-      const [width, height, spread] = execFileSync(
-        "identify",
-        ["-format", "%w %h %[fx:standard_deviation]", file],
-        { encoding: "utf8" },
-      )
-        .split(" ")
-        .map(Number);
-      return { width, height, drawn: spread! > 0.02 };
-    };
-    const shot = await waitFor(
-      "a picture of the drawn form",
-      () => {
-        const taken = pictureSync();
-        return taken.drawn ? taken : undefined;
-      },
-      20000,
-    );
-    expect(shot).toEqual({ width: window!.width, height: window!.height, drawn: true });
+    await pictureOfWindow("desktop-login.png");
   });
 
   it("signs in with e-mail and password against the service and lands on the dashboard", async () => {
@@ -134,5 +151,23 @@ describe("sign-in in the desktop window", () => {
     });
     expect(login!.headers.origin).toBe("app://localhost");
     expect(login!.status).toBe(200);
+
+    // It lands in the live frame: the sidebar lists the space's channels and
+    // people from the store, loaded from the service and kept by the stream.
+    const frame = await p.until("the frame", () =>
+      p.probes.find((e) => e.event === "frame" || e.event === "probe-failed"),
+    );
+    expect(frame, JSON.stringify(frame)).toMatchObject({ event: "frame" });
+    for (const name of ["Northwind Labs", "general", "engineering", "design"]) {
+      expect(frame.text).toContain(name);
+    }
+    const streams = await control.requests({
+      origin: "engine",
+      method: "GET",
+      path: "/v1/spaces/northwind/stream*",
+      since: mark,
+    });
+    expect(streams).not.toEqual([]);
+    await pictureOfWindow("desktop-frame.png");
   });
 });
