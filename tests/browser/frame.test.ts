@@ -266,6 +266,21 @@ describe("the tab strip", () => {
     return page;
   }
 
+  it.each([["alice@northwind.test"], ["dana@harbor.test"]])(
+    "takes a press on the first tab's left edge beside the sidebar (%s)",
+    async (email) => {
+      const page = await openFrame("/dashboard", email);
+      await ctrlClick(page, "/dashboard/works");
+      await page.keyboard.press("Control+2");
+      await expect.poll(() => selectedLabel(page)).toBe("Works");
+      const first = page.locator('[role="tablist"] [role="tab"]').first();
+      const box = (await first.boundingBox())!;
+      await page.mouse.click(box.x + 3, box.y + box.height / 2);
+      await expect.poll(() => selectedLabel(page)).not.toBe("Works");
+      expect(await pathOf(page)).toBe("/dashboard");
+    },
+  );
+
   it("moves focus with the arrows, wrapping, and moves the tab itself with Alt, not wrapping", async () => {
     const page = await threeTabs();
     const focused = () => page.evaluate(() => document.activeElement?.textContent ?? "");

@@ -110,7 +110,7 @@ export function OrgSwitcher({ org, variant = "sidebar" }: OrgSwitcherProps) {
           <span className="truncate text-[14px] font-semibold text-ink">{name}</span>
           {business && <span className="text-xs text-(--text-secondary)">Business</span>}
         </span>
-        <Icon name="chevronDown" size={14} />
+        <Icon name="chevronDown" size={14} className="shrink-0" />
       </button>
       {open && (
         <div

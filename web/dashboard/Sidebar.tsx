@@ -77,7 +77,11 @@ export function Sidebar(props: SidebarProps) {
     <nav aria-label="Sidebar" className="flex h-full min-h-0 flex-col bg-(--sidebar) text-ink">
       <div className="titlebar-spacer" data-window-drag="" />
       <div className="flex items-center gap-0.5 px-2 pt-2 pb-1">
-        <OrgSwitcher org={props.org} variant="sidebar" />
+        {/* The switcher takes what the buttons leave and truncates the
+            name; sized to the name, it pushed the buttons past the column. */}
+        <div className="min-w-0 flex-1">
+          <OrgSwitcher org={props.org} variant="sidebar" />
+        </div>
         {props.onSearch && (
           <button
             type="button"
