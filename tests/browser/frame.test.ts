@@ -129,6 +129,17 @@ describe("the route table", () => {
     await expect.poll(() => sheet.count()).toBe(0);
   });
 
+  it("lists the space's people from the dashboard store in the Space sheet", async () => {
+    const page = await openFrame("/dashboard?tab=space", "dana@harbor.test");
+    const sheet = page.getByRole("dialog", { name: "Space" });
+    await sheet.getByRole("tab", { name: "People" }).click();
+    const people = sheet.getByRole("list", { name: "People" });
+    await expect
+      .poll(() => people.getByRole("listitem").allTextContents())
+      .toContainEqual(expect.stringContaining("Alice Martin"));
+    expect(await people.getByRole("listitem").first().textContent()).toContain("Dana Okafor (you)");
+  });
+
   it("closes the inbox popover of a fresh tab onto /dashboard in place", async () => {
     const page = await openFrame("/dashboard/inbox");
     const entries = await historyLength(page);

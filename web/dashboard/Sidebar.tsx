@@ -11,14 +11,8 @@ import { AgentAvatar } from "../ui/AgentAvatar";
 import { Icon, type IconName } from "../ui/Icon";
 import { cx, ICON_BUTTON_CLASS } from "../ui/styleClasses";
 import { UnreadPill } from "../ui/UnreadPill";
-import {
-  dmPeer,
-  isWhatsAppRoom,
-  roomBadgeCount,
-  roomPath,
-  type Agent,
-  type RoomListEntry,
-} from "./dashboardStoreAdapter";
+import type { Agent, RoomListEntry } from "../core/dashboardRules";
+import { dmPeer, isWhatsAppRoom, roomBadgeCount, roomPath } from "../core/roomRecords";
 import { navIcon } from "./navIcons";
 import {
   AGENTS_PATH,
