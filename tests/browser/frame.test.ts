@@ -292,6 +292,14 @@ describe("the tab strip", () => {
     },
   );
 
+  it("opens the sidebar's New menu inside the window", async () => {
+    const page = await openFrame("/dashboard");
+    await page.getByRole("button", { name: "New", exact: true }).click();
+    const menu = (await page.getByRole("menu", { name: "New" }).boundingBox())!;
+    expect(menu.x).toBeGreaterThanOrEqual(0);
+    expect(menu.x + menu.width).toBeLessThanOrEqual(1280);
+  });
+
   it("moves focus with the arrows, wrapping, and moves the tab itself with Alt, not wrapping", async () => {
     const page = await threeTabs();
     const focused = () => page.evaluate(() => document.activeElement?.textContent ?? "");
