@@ -129,6 +129,17 @@ describe("the route table", () => {
     await expect.poll(() => sheet.count()).toBe(0);
   });
 
+  it("lists the space's people from the dashboard store in the Space sheet", async () => {
+    const page = await openFrame("/dashboard?tab=space", "dana@harbor.test");
+    const sheet = page.getByRole("dialog", { name: "Space" });
+    await sheet.getByRole("tab", { name: "People" }).click();
+    const people = sheet.getByRole("list", { name: "People" });
+    await expect
+      .poll(() => people.getByRole("listitem").allTextContents())
+      .toContainEqual(expect.stringContaining("Alice Martin"));
+    expect(await people.getByRole("listitem").first().textContent()).toContain("Dana Okafor (you)");
+  });
+
   it("closes the inbox popover of a fresh tab onto /dashboard in place", async () => {
     const page = await openFrame("/dashboard/inbox");
     const entries = await historyLength(page);
@@ -265,6 +276,29 @@ describe("the tab strip", () => {
     await expect.poll(() => tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
     return page;
   }
+
+  it.each([["alice@northwind.test"], ["dana@harbor.test"]])(
+    "takes a press on the first tab's left edge beside the sidebar (%s)",
+    async (email) => {
+      const page = await openFrame("/dashboard", email);
+      await ctrlClick(page, "/dashboard/works");
+      await page.keyboard.press("Control+2");
+      await expect.poll(() => selectedLabel(page)).toBe("Works");
+      const first = page.locator('[role="tablist"] [role="tab"]').first();
+      const box = (await first.boundingBox())!;
+      await page.mouse.click(box.x + 3, box.y + box.height / 2);
+      await expect.poll(() => selectedLabel(page)).not.toBe("Works");
+      expect(await pathOf(page)).toBe("/dashboard");
+    },
+  );
+
+  it("opens the sidebar's New menu inside the window", async () => {
+    const page = await openFrame("/dashboard");
+    await page.getByRole("button", { name: "New", exact: true }).click();
+    const menu = (await page.getByRole("menu", { name: "New" }).boundingBox())!;
+    expect(menu.x).toBeGreaterThanOrEqual(0);
+    expect(menu.x + menu.width).toBeLessThanOrEqual(1280);
+  });
 
   it("moves focus with the arrows, wrapping, and moves the tab itself with Alt, not wrapping", async () => {
     const page = await threeTabs();

@@ -25,7 +25,7 @@ import {
   waitForBlocksLoaded,
 } from "./blocksStore";
 import { getConnectionStatus, subscribeConnectionStatus } from "./connectionStatus";
-import type { Agent } from "./dashboardRules";
+import { groupRoomsByKind, type Agent } from "./dashboardRules";
 import {
   DashboardStore,
   type DashboardEffects,
@@ -203,6 +203,88 @@ export function DashboardProvider({ user, org, children }: DashboardProviderProp
         <RoomsContext.Provider value={rooms}>
           <MandatesContext.Provider value={mandates}>
             <MentionContext.Provider value={directory}>{children}</MentionContext.Provider>
+          </MandatesContext.Provider>
+        </RoomsContext.Provider>
+      </AgentsContext.Provider>
+    </ActionsContext.Provider>
+  );
+}
+
+/** The store's rooms before a store is there: no rooms, no schedules. */
+export const EMPTY_DASHBOARD_ROOMS: DashboardRooms = Object.freeze({
+  rooms: [],
+  roomsByKind: groupRoomsByKind([], new Set(), null),
+  schedules: null,
+  schedulesError: null,
+});
+
+/** The store's members before a store is there: none, and a stream that is not connected. */
+export const EMPTY_DASHBOARD_AGENTS: DashboardAgents = Object.freeze({
+  user: null,
+  org: null,
+  agents: [],
+  currentAgentId: null,
+  loading: false,
+  error: null,
+  sseStatus: "disconnected",
+  sseError: null,
+  onlineAgents: new Set<string>(),
+});
+
+const done = () => Promise.resolve();
+const nothing = () => {};
+
+/** The store's actions before a store is there: each does nothing. */
+export const EMPTY_DASHBOARD_ACTIONS: DashboardActions = Object.freeze({
+  refreshAgents: done,
+  refreshRooms: done,
+  refresh: done,
+  setRoomMutedLocal: nothing,
+  createDm: () => Promise.resolve(null),
+  joinRoom: () => Promise.resolve(false),
+  markRoomRead: nothing,
+  setActiveRoom: nothing,
+  setActiveThread: nothing,
+  getRoomSnapshot: () => undefined,
+  loadMandateSummaries: done,
+  refreshMandateSummary: done,
+  patchAgentLocal: nothing,
+});
+
+const NO_MANDATES: DashboardMandates = Object.freeze({
+  mandateSummaries: {},
+  mandateVersions: {},
+  mandatesSupported: null,
+});
+
+export interface DashboardValuesProviderProps {
+  rooms?: Partial<DashboardRooms>;
+  agents?: Partial<DashboardAgents>;
+  actions?: Partial<DashboardActions>;
+  mandates?: Partial<DashboardMandates>;
+  mentions?: MentionDirectory;
+  children: ReactNode;
+}
+
+/**
+ * Fills the store's contexts with fixed values (the rest empty, the actions
+ * doing nothing), so that a screen can be mounted over given store data
+ * without a space, a stream or a service.
+ */
+export function DashboardValuesProvider({
+  rooms,
+  agents,
+  actions,
+  mandates,
+  mentions = EMPTY_MENTION_DIRECTORY,
+  children,
+}: DashboardValuesProviderProps) {
+  return (
+    <ActionsContext.Provider value={{ ...EMPTY_DASHBOARD_ACTIONS, ...actions }}>
+      <AgentsContext.Provider value={{ ...EMPTY_DASHBOARD_AGENTS, ...agents }}>
+        <RoomsContext.Provider value={{ ...EMPTY_DASHBOARD_ROOMS, ...rooms }}>
+          <MandatesContext.Provider value={{ ...NO_MANDATES, ...mandates }}>
+            <MentionContext.Provider value={mentions}>{children}</MentionContext.Provider>
           </MandatesContext.Provider>
         </RoomsContext.Provider>
       </AgentsContext.Provider>

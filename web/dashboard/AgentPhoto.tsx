@@ -1,4 +1,11 @@
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
+import {
+  EMPTY_DASHBOARD_ACTIONS,
+  EMPTY_DASHBOARD_AGENTS,
+  useDashboardActionsOptional,
+  useDashboardAgentsOptional,
+} from "../core/DashboardProvider";
+import type { Agent } from "../core/dashboardRules";
 import { EngineClient } from "../core/engineClient";
 import { logger } from "../core/logger";
 import { AgentAvatar } from "../ui/AgentAvatar";
@@ -20,7 +27,6 @@ import {
 import { cx } from "../ui/styleClasses";
 import { canEditAgent } from "./orgRoles";
 import { LINK_BUTTON_CLASS } from "./profileKit";
-import { useStoreBridge, type StoreAgent } from "./storeBridge";
 import { useOrgRole } from "./useOrgRole";
 
 const TAG = "avatar";
@@ -33,14 +39,14 @@ function photoErrorText(error: unknown): string {
 }
 
 export interface AgentPhotoProps {
-  agent: StoreAgent;
+  agent: Agent;
   size?: number;
   compact?: boolean;
 }
 
 /** The photo editor where the member may change this photo; else the plain avatar. */
 export function AgentPhoto({ agent, size = 64, compact = false }: AgentPhotoProps) {
-  const { currentAgentId } = useStoreBridge();
+  const { currentAgentId } = useDashboardAgentsOptional() ?? EMPTY_DASHBOARD_AGENTS;
   const role = useOrgRole();
   const self = currentAgentId !== null && agent.agent_id === currentAgentId;
   if (!agent.revoked_at && (self || canEditAgent(role, agent))) {
@@ -72,7 +78,7 @@ function decode(url: string): Promise<HTMLImageElement | null> {
 }
 
 export interface AvatarEditorProps {
-  agent: StoreAgent;
+  agent: Agent;
   /** The member's own photo (saved through the engine), else another's (through the app backend). */
   self: boolean;
   size?: number;
@@ -80,7 +86,7 @@ export interface AvatarEditorProps {
 }
 
 export function AvatarEditor({ agent, self, size = 64, compact = false }: AvatarEditorProps) {
-  const { patchAgentLocal } = useStoreBridge();
+  const { patchAgentLocal } = useDashboardActionsOptional() ?? EMPTY_DASHBOARD_ACTIONS;
   const picker = useRef<HTMLInputElement>(null);
   const menuBox = useRef<HTMLDivElement>(null);
   const [chosen, setChosen] = useState<Chosen | null>(null);

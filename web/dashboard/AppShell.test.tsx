@@ -3,18 +3,18 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BrowserRouter, MemoryRouter, useLocation, useNavigate } from "react-router";
 import { AuthProvider, useAuthState } from "../core/AuthProvider";
 import { fakeServer } from "../shell/testing/signedOutHarness";
-import { groupRoomsByKind } from "../core/dashboardRules";
 import { ToastProvider } from "../ui/ToastProvider";
-import type {
-  Agent,
-  DashboardAgents,
-  DashboardRooms,
-  RoomListEntry,
-} from "./dashboardStoreAdapter";
+import {
+  DashboardValuesProvider,
+  type DashboardAgents,
+  type DashboardRooms,
+} from "../core/DashboardProvider";
+import { groupRoomsByKind, type Agent, type RoomListEntry } from "../core/dashboardRules";
 import { AppShell, type AppShellProps } from "./AppShell";
 import { clearOrgRoleCache } from "./useOrgRole";
 
-const store = vi.hoisted(() => ({
+// What the store holds for the next mount.
+const store = {
   rooms: {
     rooms: [],
     roomsByKind: {},
@@ -32,13 +32,7 @@ const store = vi.hoisted(() => ({
     sseStatus: "connected",
     sseError: null,
   } as DashboardAgents,
-}));
-
-vi.mock("./dashboardStoreAdapter", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("./dashboardStoreAdapter")>()),
-  useDashboardRooms: () => store.rooms,
-  useDashboardAgents: () => store.agents,
-}));
+};
 
 // The tab strip has its own tests; here it would only need layout the test
 // document does not have.
@@ -167,8 +161,10 @@ function mount({
   const tree = (
     <ToastProvider>
       <AuthProvider>
-        <Shell {...props} />
-        <Where />
+        <DashboardValuesProvider rooms={store.rooms} agents={store.agents}>
+          <Shell {...props} />
+          <Where />
+        </DashboardValuesProvider>
       </AuthProvider>
     </ToastProvider>
   );

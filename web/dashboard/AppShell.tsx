@@ -13,7 +13,12 @@ import { isPhoneWidth, MOBILE_MENU_PATH } from "../ui/layout";
 import { MobileHeader } from "../ui/MobileHeader";
 import { NavigationDrawerContext } from "../ui/NavigationDrawerContext";
 import { cx } from "../ui/styleClasses";
-import { useDashboardAgents, useDashboardRooms } from "./dashboardStoreAdapter";
+import {
+  EMPTY_DASHBOARD_AGENTS,
+  EMPTY_DASHBOARD_ROOMS,
+  useDashboardAgentsOptional,
+  useDashboardRoomsOptional,
+} from "../core/DashboardProvider";
 import { AccountMenuSlot, BannersSlot, EditProfileDialog, NewDmDialog } from "./frameStandIns";
 import {
   AGENTS_PATH,
@@ -131,8 +136,10 @@ export function AppShell({
   agentsOpen,
 }: AppShellProps) {
   useTabsBinding();
-  const { rooms, roomsByKind } = useDashboardRooms();
-  const { agents, currentAgentId, onlineAgents } = useDashboardAgents();
+  // The frame may draw before the store's provider is there: empty lists.
+  const { rooms, roomsByKind } = useDashboardRoomsOptional() ?? EMPTY_DASHBOARD_ROOMS;
+  const { agents, currentAgentId, onlineAgents } =
+    useDashboardAgentsOptional() ?? EMPTY_DASHBOARD_AGENTS;
   const role = useOrgRole();
   const location = useLocation();
   const navigationType = useNavigationType();

@@ -1,12 +1,14 @@
 import { useEffect, useId, useRef, useState } from "react";
+import { EMPTY_DASHBOARD_ACTIONS, useDashboardActionsOptional } from "../core/DashboardProvider";
+import type { Agent } from "../core/dashboardRules";
+import { mentionName } from "../core/mentions";
 import { FormDialog } from "../ui/Dialog";
 import { FIELD_LABEL_CLASS, INPUT_CLASS } from "../ui/styleClasses";
 import { DISPLAY_NAME_MAX, USERNAME_MAX, usernameProblem } from "./orgRoles";
 import { errorText, patchAgent } from "./spaceApi";
-import { mentionName, useStoreBridge, type StoreAgent } from "./storeBridge";
 
 export interface EditAgentDialogProps {
-  agent: StoreAgent;
+  agent: Agent;
   onClose: () => void;
 }
 
@@ -18,7 +20,7 @@ function draftProblem(name: string, handle: string, handleChanged: boolean): str
 }
 
 export function EditAgentDialog({ agent, onClose }: EditAgentDialogProps) {
-  const { refreshAgents } = useStoreBridge();
+  const { refreshAgents } = useDashboardActionsOptional() ?? EMPTY_DASHBOARD_ACTIONS;
   const person = agent.agent_type === "user";
   const currentHandle = mentionName(agent);
   const [name, setName] = useState(agent.name);

@@ -90,7 +90,13 @@ export function NewMenu({
           id={menuId}
           role="menu"
           aria-label="New"
-          className={cx(MENU_PANEL_CLASS, "absolute top-full right-0 z-50 mt-1 w-56 p-1.5")}
+          className={cx(
+            MENU_PANEL_CLASS,
+            "absolute top-full z-50 mt-1 w-56 p-1.5",
+            // The icon sits near the sidebar's left edge: its menu opens to
+            // the right, where there is room, instead of past the window.
+            variant === "icon" ? "left-0" : "right-0",
+          )}
         >
           <div className="hidden px-2.5 pt-1 pb-1.5 text-xs font-semibold text-(--text-tertiary) sm:block">
             New

@@ -1,5 +1,4 @@
 import { useEffect, useRef, useState } from "react";
-import { useNavigate } from "react-router";
 import { useAuthActions, useAuthState } from "../core/AuthProvider";
 import { logger } from "../core/logger";
 import { productOf, type Org } from "../core/sessionKeys";
@@ -12,6 +11,7 @@ import { isTelemetryEnabled, setTelemetryEnabled } from "../ui/telemetry";
 import { useToast } from "../ui/ToastProvider";
 import { DISPLAY_NAME_MAX, ORG_ROLE_LABELS, isOrgRole } from "./orgRoles";
 import { errorText, fetchOrgs, patchOrg } from "./spaceApi";
+import { useAppNavigate } from "./useAppNavigate";
 import { useOrgRole } from "./useOrgRole";
 
 const TAG = "org-switcher";
@@ -36,7 +36,7 @@ export function OrgSwitcher({ org, variant = "sidebar" }: OrgSwitcherProps) {
   const session = useAuthState();
   const { setOrgs, switchOrg } = useAuthActions();
   const { showToast } = useToast();
-  const navigate = useNavigate();
+  const navigate = useAppNavigate();
   const role = useOrgRole();
   const [open, setOpen] = useState(false);
   const [switching, setSwitching] = useState<number | null>(null);
@@ -110,7 +110,7 @@ export function OrgSwitcher({ org, variant = "sidebar" }: OrgSwitcherProps) {
           <span className="truncate text-[14px] font-semibold text-ink">{name}</span>
           {business && <span className="text-xs text-(--text-secondary)">Business</span>}
         </span>
-        <Icon name="chevronDown" size={14} />
+        <Icon name="chevronDown" size={14} className="shrink-0" />
       </button>
       {open && (
         <div

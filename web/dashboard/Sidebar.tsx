@@ -11,14 +11,8 @@ import { AgentAvatar } from "../ui/AgentAvatar";
 import { Icon, type IconName } from "../ui/Icon";
 import { cx, ICON_BUTTON_CLASS } from "../ui/styleClasses";
 import { UnreadPill } from "../ui/UnreadPill";
-import {
-  dmPeer,
-  isWhatsAppRoom,
-  roomBadgeCount,
-  roomPath,
-  type Agent,
-  type RoomListEntry,
-} from "./dashboardStoreAdapter";
+import type { Agent, RoomListEntry } from "../core/dashboardRules";
+import { dmPeer, isWhatsAppRoom, roomBadgeCount, roomPath } from "../core/roomRecords";
 import { navIcon } from "./navIcons";
 import {
   AGENTS_PATH,
@@ -77,7 +71,11 @@ export function Sidebar(props: SidebarProps) {
     <nav aria-label="Sidebar" className="flex h-full min-h-0 flex-col bg-(--sidebar) text-ink">
       <div className="titlebar-spacer" data-window-drag="" />
       <div className="flex items-center gap-0.5 px-2 pt-2 pb-1">
-        <OrgSwitcher org={props.org} variant="sidebar" />
+        {/* The switcher takes what the buttons leave and truncates the
+            name; sized to the name, it pushed the buttons past the column. */}
+        <div className="min-w-0 flex-1">
+          <OrgSwitcher org={props.org} variant="sidebar" />
+        </div>
         {props.onSearch && (
           <button
             type="button"

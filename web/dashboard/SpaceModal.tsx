@@ -1,5 +1,4 @@
 import { useEffect, useId, useRef, useState, type ReactNode } from "react";
-import { useNavigate } from "react-router";
 import { useAuthActions } from "../core/AuthProvider";
 import { logger } from "../core/logger";
 import { productOf, type Org } from "../core/sessionKeys";
@@ -21,6 +20,7 @@ import { copyToClipboard } from "./copyToClipboard";
 import { DISPLAY_NAME_MAX, canManageSpace } from "./orgRoles";
 import { deleteOrg, errorText, patchOrg, type OrgAnswer } from "./spaceApi";
 import { SpacePeople, type SpacePeopleProps } from "./SpacePeople";
+import { useAppNavigate } from "./useAppNavigate";
 import { useOrgRole } from "./useOrgRole";
 
 const TAG = "space-modal";
@@ -73,7 +73,7 @@ function Row({
 export function SpaceModal({ org, onClose, initialTab = "general", people }: SpaceModalProps) {
   const { updateOrg, setOrgs, logout } = useAuthActions();
   const { showToast } = useToast();
-  const navigate = useNavigate();
+  const navigate = useAppNavigate();
   const role = useOrgRole();
   const manages = canManageSpace(role);
   const owner = role === "owner";

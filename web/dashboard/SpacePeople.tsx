@@ -1,6 +1,9 @@
 import { useCallback, useEffect, useId, useMemo, useRef, useState } from "react";
 import { appAddress } from "../core/appFetch";
+import { EMPTY_DASHBOARD_AGENTS, useDashboardAgentsOptional } from "../core/DashboardProvider";
+import type { Agent } from "../core/dashboardRules";
 import { logger } from "../core/logger";
+import { mentionName } from "../core/mentions";
 import { AgentAvatar } from "../ui/AgentAvatar";
 import { Icon } from "../ui/Icon";
 import { PageLoader } from "../ui/MascotLoader";
@@ -29,7 +32,6 @@ import {
   type Invite,
   type PersonRole,
 } from "./spaceApi";
-import { mentionName, useStoreBridge, type StoreAgent } from "./storeBridge";
 import { LINK_BUTTON_CLASS } from "./profileKit";
 import { useOrgRole } from "./useOrgRole";
 
@@ -40,7 +42,7 @@ export interface SpacePeopleProps {
    * Starts the removal of a person (the agent deletion with its typed
    * confirmation). Without it no Remove action is offered.
    */
-  onRemove?: (person: StoreAgent) => void;
+  onRemove?: (person: Agent) => void;
   /** A removal is running: every Remove is disabled. */
   removing?: boolean;
 }
@@ -51,7 +53,8 @@ function localDate(text: string): string {
 }
 
 export function SpacePeople({ onRemove, removing = false }: SpacePeopleProps) {
-  const { agents, currentAgentId, loading } = useStoreBridge();
+  const { agents, currentAgentId, loading } =
+    useDashboardAgentsOptional() ?? EMPTY_DASHBOARD_AGENTS;
   const role = useOrgRole();
   const { showToast } = useToast();
   const roles = invitableRoles(role);
@@ -160,7 +163,7 @@ export function SpacePeople({ onRemove, removing = false }: SpacePeopleProps) {
     else showToast("Could not copy. Select the link to copy it.", "error");
   };
 
-  const secondLine = (person: StoreAgent): string => {
+  const secondLine = (person: Agent): string => {
     const known = roleMap.get(person.agent_id);
     const parts = [
       known?.role && isOrgRole(known.role) ? ORG_ROLE_LABELS[known.role] : null,

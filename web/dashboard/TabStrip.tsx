@@ -334,7 +334,11 @@ export function TabStrip() {
   const full = tabs.length >= MAX_TABS;
 
   return (
-    <div data-tab-strip="" data-window-drag="" className="flex h-9 shrink-0 items-end gap-0 pl-1">
+    <div
+      data-tab-strip=""
+      data-window-drag=""
+      className="flex h-9 shrink-0 items-end gap-0 bg-(--sidebar) pl-1"
+    >
       <div
         ref={list}
         role="tablist"

@@ -7,6 +7,9 @@ import { useMemo } from "react";
 import { useAuthState } from "../core/AuthProvider";
 import type { Agent, RoomListEntry } from "../core/dashboardRules";
 import {
+  EMPTY_DASHBOARD_ACTIONS,
+  EMPTY_DASHBOARD_AGENTS,
+  EMPTY_DASHBOARD_ROOMS,
   useDashboardActionsOptional,
   useDashboardAgentsOptional,
   useDashboardRoomsOptional,
@@ -33,32 +36,29 @@ export interface LayoutStore {
   refreshRooms: () => Promise<void>;
 }
 
-const NO_AGENTS: readonly Agent[] = Object.freeze([]);
-const NO_ROOMS: readonly RoomListEntry[] = Object.freeze([]);
-const done = () => Promise.resolve();
-
 /**
  * What the frame reads of the dashboard data store; outside the store's
  * provider, the session's own records and empty lists.
  */
 export function useLayoutStore(): LayoutStore {
   const session = useAuthState();
-  const agents = useDashboardAgentsOptional();
-  const rooms = useDashboardRoomsOptional();
-  const actions = useDashboardActionsOptional();
+  const store = useDashboardAgentsOptional();
+  const agents = store ?? EMPTY_DASHBOARD_AGENTS;
+  const rooms = useDashboardRoomsOptional() ?? EMPTY_DASHBOARD_ROOMS;
+  const actions = useDashboardActionsOptional() ?? EMPTY_DASHBOARD_ACTIONS;
   return useMemo(
     () => ({
-      user: agents ? agents.user : session.user,
-      org: agents ? agents.org : session.org,
-      agents: agents?.agents ?? NO_AGENTS,
-      rooms: rooms?.rooms ?? NO_ROOMS,
-      currentAgentId: agents ? agents.currentAgentId : session.agentId,
-      sseStatus: agents?.sseStatus ?? "disconnected",
-      sseError: agents?.sseError ?? null,
-      refresh: actions?.refresh ?? done,
-      refreshRooms: actions?.refreshRooms ?? done,
+      user: store ? store.user : session.user,
+      org: store ? store.org : session.org,
+      agents: agents.agents,
+      rooms: rooms.rooms,
+      currentAgentId: store ? store.currentAgentId : session.agentId,
+      sseStatus: agents.sseStatus,
+      sseError: agents.sseError,
+      refresh: actions.refresh,
+      refreshRooms: actions.refreshRooms,
     }),
-    [agents, rooms, actions, session.user, session.org, session.agentId],
+    [store, agents, rooms, actions, session.user, session.org, session.agentId],
   );
 }
 

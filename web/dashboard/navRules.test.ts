@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { RoomListEntry } from "./dashboardStoreAdapter";
+import type { RoomListEntry } from "../core/dashboardRules";
 import {
   agentProfilePath,
   BUSINESS_EDITION,

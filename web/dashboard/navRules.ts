@@ -4,12 +4,8 @@
 // only; the frame, the home page, the connections page and the Menu page
 // share them.
 
-import {
-  isWhatsAppRoom,
-  roomBadgeCount,
-  roomKindOf,
-  type RoomListEntry,
-} from "./dashboardStoreAdapter";
+import type { RoomListEntry } from "../core/dashboardRules";
+import { isWhatsAppRoom, roomBadgeCount, roomKindOf } from "../core/roomRecords";
 import { docsAwaitingMyReview, unreadDocDiscussions } from "../home/inboxRules";
 
 export type NavItemId =

@@ -4,10 +4,10 @@ import { fakeServer } from "../shell/testing/signedOutHarness";
 import { AgentPhoto } from "./AgentPhoto";
 import { EditAgentDialog } from "./EditAgentDialog";
 import { ProfileNameHeader } from "./profileKit";
-import type { StoreAgent } from "./storeBridge";
+import type { Agent } from "../core/dashboardRules";
 import { ME, PEOPLE, mountAdmin, signInAs } from "./testing/adminHarness";
 
-const [SAM, MIRA, ATLAS, GONE] = PEOPLE as [StoreAgent, StoreAgent, StoreAgent, StoreAgent];
+const [SAM, MIRA, ATLAS, GONE] = PEOPLE as [Agent, Agent, Agent, Agent];
 const HASH = "d".repeat(64);
 
 // Decoded sizes of the files the tests pick, by name; a name not listed does not decode.
@@ -86,9 +86,11 @@ describe("who may edit", () => {
 });
 
 describe("editing a name and handle", () => {
-  const open = (agent: StoreAgent, refreshAgents = vi.fn(async () => {})) => {
+  const open = (agent: Agent, refreshAgents = vi.fn(async () => {})) => {
     signInAs("owner");
-    mountAdmin(<EditAgentDialog agent={agent} onClose={() => {}} />, { refreshAgents });
+    mountAdmin(<EditAgentDialog agent={agent} onClose={() => {}} />, {
+      actions: { refreshAgents },
+    });
     return refreshAgents;
   };
   const save = () => screen.getByRole("button", { name: "Save" }) as HTMLButtonElement;
@@ -216,7 +218,7 @@ describe("removing a photo", () => {
       <AgentPhoto
         agent={{ ...MIRA, avatar: { hash: HASH, mime: "image/png", updated_at_ms: 1 } }}
       />,
-      { patchAgentLocal },
+      { actions: { patchAgentLocal } },
     );
     expect(EngineClient.getSession().space).toBe("northwind");
     fireEvent.click(screen.getByRole("button", { name: "Remove" }));

@@ -3,11 +3,12 @@
 // publish-status picker and a few button looks.
 
 import { createContext, useContext, useState, type ReactNode } from "react";
+import type { Agent } from "../core/dashboardRules";
+import { mentionName } from "../core/mentions";
 import { Icon, type IconName } from "../ui/Icon";
 import { cx } from "../ui/styleClasses";
 import { EditAgentDialog } from "./EditAgentDialog";
 import { canEditAgent } from "./orgRoles";
-import { mentionName, type StoreAgent } from "./storeBridge";
 import { useOrgRole } from "./useOrgRole";
 
 export const INLINE_PICKER_CLASS =
@@ -35,7 +36,7 @@ export const PUBLISH_STATUS_DOTS: Readonly<Record<PublishStatus, string>> = {
 };
 
 export interface ProfileNameHeaderProps {
-  peer: StoreAgent;
+  peer: Agent;
   large?: boolean;
   start?: boolean;
 }

@@ -1,11 +1,23 @@
 import { fireEvent, render, renderHook, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { StoreBridgeProvider, type StoreRoom } from "../dashboard/storeBridge";
+import { DashboardValuesProvider } from "../core/DashboardProvider";
+import type { RoomListEntry } from "../core/dashboardRules";
 import { useWorkProgress } from "./useWorkProgress";
 import { WorkProgressChip } from "./WorkProgressChip";
 import { WorkProgressRing } from "./WorkProgressRing";
 import { WorkStatusIcon } from "./WorkStatusIcon";
+
+/** A room of the list with the given id and kind. */
+const listed = ({ room_id, kind }: Pick<RoomListEntry, "room_id" | "kind">): RoomListEntry => ({
+  room_id,
+  name: room_id,
+  kind,
+  muted: false,
+  is_member: true,
+  unread_count: 0,
+  thread_unread_count: 0,
+});
 
 const steps = (...statuses: string[]) => statuses.map((status, i) => ({ id: `s${i}`, status }));
 
@@ -64,9 +76,11 @@ describe("progress ring and chip", () => {
 });
 
 describe("useWorkProgress", () => {
-  function withRooms(rooms: { current: StoreRoom[] }) {
+  function withRooms(rooms: { current: Pick<RoomListEntry, "room_id" | "kind">[] }) {
     return ({ children }: { children: ReactNode }) => (
-      <StoreBridgeProvider value={{ rooms: rooms.current }}>{children}</StoreBridgeProvider>
+      <DashboardValuesProvider rooms={{ rooms: rooms.current.map(listed) }}>
+        {children}
+      </DashboardValuesProvider>
     );
   }
 

@@ -1,5 +1,5 @@
 import { useRef } from "react";
-import { useStoreBridge } from "../dashboard/storeBridge";
+import { EMPTY_DASHBOARD_ROOMS, useDashboardRoomsOptional } from "../core/DashboardProvider";
 import { workProgressOf, type WorkProgress } from "./workRules";
 
 function isStepsKind(kind: unknown): boolean {
@@ -25,7 +25,7 @@ export function useWorkProgress(
   roomId: string | null | undefined,
   kind: unknown,
 ): WorkProgress | undefined {
-  const { rooms } = useStoreBridge();
+  const { rooms } = useDashboardRoomsOptional() ?? EMPTY_DASHBOARD_ROOMS;
   const listed = roomId ? rooms.find((r) => r.room_id === roomId) : undefined;
   const source = listed && isStepsKind(listed.kind) ? listed.kind : kind;
   const next = workProgressOf(source);

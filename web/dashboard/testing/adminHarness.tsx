@@ -1,32 +1,56 @@
 // Test harness of the administration screens: a signed-in session with a
 // given organisation role in browser storage, and a mount under the router,
-// toasts, the session store and the dashboard store bridge.
+// toasts, the session store and fixed dashboard store data.
 
 import { render } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { MemoryRouter } from "react-router";
 import { AuthProvider } from "../../core/AuthProvider";
+import {
+  DashboardValuesProvider,
+  type DashboardActions,
+  type DashboardAgents,
+} from "../../core/DashboardProvider";
+import type { Agent } from "../../core/dashboardRules";
 import { KEYS, type Org } from "../../core/sessionKeys";
 import { ToastProvider } from "../../ui/ToastProvider";
-import { StoreBridgeProvider, type StoreAgent, type StoreBridge } from "../storeBridge";
 import { clearOrgRoleCache } from "../useOrgRole";
 
 export const ME = "nw-mira";
 
 export const ORG: Org = { id: 1, name: "Northwind Labs", space_id: "northwind", product: "teams" };
 
-export const PEOPLE: StoreAgent[] = [
-  { agent_id: "nw-sam", name: "Sam Ortiz", username: "sam", agent_type: "user" },
-  { agent_id: ME, name: "Mira Chen", username: "mira", agent_type: "user" },
-  { agent_id: "nw-atlas", name: "Atlas", username: "atlas", agent_type: "bot" },
-  {
-    agent_id: "nw-old",
-    name: "Gone",
-    username: null,
-    agent_type: "user",
-    revoked_at: "2026-01-01",
-  },
+function member(
+  agent_id: string,
+  name: string,
+  username: string | null,
+  agent_type: string,
+  revoked_at: string | null = null,
+): Agent {
+  const created_at = "2025-06-01T00:00:00Z";
+  return {
+    agent_id,
+    name,
+    username,
+    agent_type,
+    key_id: null,
+    created_at,
+    revoked_at,
+    avatar: null,
+  };
+}
+
+export const PEOPLE: Agent[] = [
+  member("nw-sam", "Sam Ortiz", "sam", "user"),
+  member(ME, "Mira Chen", "mira", "user"),
+  member("nw-atlas", "Atlas", "atlas", "bot"),
+  member("nw-old", "Gone", null, "user", "2026-01-01"),
 ];
+
+export interface AdminStore {
+  agents?: Partial<DashboardAgents>;
+  actions?: Partial<DashboardActions>;
+}
 
 /** Signs in as `ME` with `role` in the organisation (none: the role is not stored). */
 export function signInAs(role: string | null, org: Org = ORG): void {
@@ -41,14 +65,17 @@ export function signInAs(role: string | null, org: Org = ORG): void {
   localStorage.setItem(KEYS.orgs, JSON.stringify([stored]));
 }
 
-export function mountAdmin(ui: ReactNode, bridge: Partial<StoreBridge> = {}) {
+export function mountAdmin(ui: ReactNode, store: AdminStore = {}) {
   return render(
     <MemoryRouter initialEntries={["/dashboard"]}>
       <ToastProvider>
         <AuthProvider>
-          <StoreBridgeProvider value={{ agents: PEOPLE, currentAgentId: ME, ...bridge }}>
+          <DashboardValuesProvider
+            agents={{ agents: PEOPLE, currentAgentId: ME, ...store.agents }}
+            actions={store.actions}
+          >
             {ui}
-          </StoreBridgeProvider>
+          </DashboardValuesProvider>
         </AuthProvider>
       </ToastProvider>
     </MemoryRouter>,
