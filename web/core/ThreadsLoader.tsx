@@ -6,7 +6,7 @@ import { useEffect, useRef } from "react";
 import { useAuthState } from "./AuthProvider";
 import { useDashboardRooms } from "./DashboardProvider";
 import { useSSEManager } from "./SSEManagerProvider";
-import { SpaceThreadsLoader } from "./threadsLoader";
+import { SpaceThreadsLoader } from "./spaceThreadsLoader";
 
 export function ThreadsLoader() {
   const { space } = useAuthState();

@@ -1,6 +1,6 @@
 // The space's thread lists, one per scope, for the inbox and the thread
 // screens. Module-level: the lists outlive the screens that read them, and
-// the loader (threadsLoader.ts, mounted by ThreadsLoader) fills them only
+// the loader (spaceThreadsLoader.ts, run by ThreadsLoader) fills them only
 // while some screen subscribes to a scope, and resets them with the space.
 
 import type { ThreadPage, ThreadSummary } from "./threadRecords";

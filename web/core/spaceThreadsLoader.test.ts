@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "./apiError";
 import type { SpaceThreadQuery } from "./roomCalls";
 import type { EntryEvent } from "./streamEvents";
-import { SpaceThreadsLoader, type ThreadsCalls, type ThreadsRoom } from "./threadsLoader";
+import { SpaceThreadsLoader, type ThreadsCalls, type ThreadsRoom } from "./spaceThreadsLoader";
 import { THREADS_ERROR, ThreadsStore, type ThreadScope } from "./threadsStore";
 
 interface Rec {
