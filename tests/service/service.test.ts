@@ -232,3 +232,30 @@ describe("uploads", () => {
     expect(forged.status).toBe(403);
   });
 });
+
+describe("message search", () => {
+  it("answers the member's readable messages holding every term, newest first, up to the limit", async () => {
+    const who = await control.signIn();
+    const search = (body: unknown) =>
+      fetch(`${control.origins.engine}/v1/spaces/northwind/search`, {
+        method: "POST",
+        headers: { Authorization: `Bearer ${who.token}`, "Content-Type": "application/json" },
+        body: JSON.stringify(body),
+      });
+    const answer = await (await search({ terms: ["DARK", "mode"], limit: 10 })).json();
+    expect(answer.results.length).toBeGreaterThan(0);
+    for (const hit of answer.results) {
+      expect(hit.text.toLowerCase()).toContain("dark mode");
+      expect(hit).toMatchObject({ room_id: expect.any(String), global_index: expect.any(Number) });
+      expect(typeof hit.sender_name).toBe("string");
+    }
+    const one = await (await search({ terms: ["the"], limit: 1 })).json();
+    expect(one.results).toHaveLength(1);
+    expect((await search({ terms: "the" })).status).toBe(400);
+    const nobody = await fetch(`${control.origins.engine}/v1/spaces/northwind/search`, {
+      method: "POST",
+      body: JSON.stringify({ terms: ["the"] }),
+    });
+    expect(nobody.ok).toBe(false);
+  });
+});

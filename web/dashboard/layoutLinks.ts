@@ -1,7 +1,6 @@
 // The frame's links to the areas it sits on: the dashboard data store, the
 // organisation role and the command palette. The frame reads them through
-// here only; the one stand-in left (the palette's opener) becomes a
-// re-export when its area lands.
+// here only.
 
 import { useMemo } from "react";
 import { useAuthState } from "../core/AuthProvider";
@@ -20,6 +19,7 @@ export { setNotificationNavigator } from "../core/notifications";
 export { dmPeer, roomBadgeCount, roomKindOf } from "../core/roomRecords";
 export { canManageSpace } from "./orgRoles";
 export { useOrgRole } from "./useOrgRole";
+export { useGlobalPalette } from "../shell/GlobalCommandPaletteProvider";
 
 export type LayoutAgent = Agent;
 export type LayoutRoom = RoomListEntry;
@@ -66,10 +66,3 @@ export function useLayoutStore(): LayoutStore {
 export function isOwnerOrAdmin(role: string | null | undefined): boolean {
   return role === "owner" || role === "admin";
 }
-
-/** Stand-in for the command palette's opener until the palette lands. */
-export function useGlobalPalette(): () => void {
-  return noPalette;
-}
-
-function noPalette(): void {}

@@ -1,6 +1,6 @@
 // A page of the web build that mounts the signed-in frame the way the app
-// root does (router, toasts, session, stream and dashboard store, the frame
-// for "/dashboard/*", sign-in elsewhere) and hands the tab store to the browser tests.
+// root does (router, toasts, session, stream and dashboard store, command
+// palette, the frame for "/dashboard/*", sign-in elsewhere) and hands the tab store to the browser tests.
 
 import { lazy, StrictMode, Suspense } from "react";
 import { createRoot } from "react-dom/client";
@@ -10,6 +10,7 @@ import { AuthProvider, useAuthState } from "../../../web/core/AuthProvider";
 import { DashboardProvider } from "../../../web/core/DashboardProvider";
 import { SSEManagerProvider } from "../../../web/core/SSEManagerProvider";
 import { ToastProvider } from "../../../web/ui/ToastProvider";
+import { GlobalCommandPaletteProvider } from "../../../web/shell/GlobalCommandPaletteProvider";
 import { getTabsState, holdTabBusy } from "../../../web/dashboard/tabsStore";
 
 const DashboardLayout = lazy(() =>
@@ -22,9 +23,11 @@ function SignedIn() {
   return (
     <SSEManagerProvider key={space}>
       <DashboardProvider user={user} org={org}>
-        <Suspense fallback={null}>
-          <DashboardLayout />
-        </Suspense>
+        <GlobalCommandPaletteProvider>
+          <Suspense fallback={null}>
+            <DashboardLayout />
+          </Suspense>
+        </GlobalCommandPaletteProvider>
       </DashboardProvider>
     </SSEManagerProvider>
   );

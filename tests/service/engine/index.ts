@@ -6,6 +6,7 @@ import { registerAgents } from "./agents";
 import { registerEngineAuth } from "./auth";
 import { registerMessages } from "./messages";
 import { registerRooms } from "./rooms";
+import { registerSearch } from "./search";
 import { registerStream } from "./stream";
 import { registerThreads } from "./threads";
 import { registerUploads } from "./uploads";
@@ -16,6 +17,7 @@ export function registerEngine(router: Router, svc: Service): void {
   registerMessages(router, svc);
   registerThreads(router, svc);
   registerAgents(router, svc);
+  registerSearch(router, svc);
   registerUploads(router, svc);
   registerStream(router, svc);
 }
