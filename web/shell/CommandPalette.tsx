@@ -2,7 +2,7 @@
 // agents, and (through the engine) message text. Keyboard first: arrows move
 // the selection, Enter chooses, Escape closes.
 
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { useAuthState } from "../core/AuthProvider";
 import {
@@ -144,7 +144,7 @@ function PalettePanel({ onClose }: { onClose: () => void }) {
     onClose();
   };
 
-  const onInputKey = (e: React.KeyboardEvent<HTMLInputElement>) => {
+  const onInputKey = (e: KeyboardEvent<HTMLInputElement>) => {
     switch (e.key) {
       case "ArrowDown":
         e.preventDefault();

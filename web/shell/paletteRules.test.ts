@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Agent, RoomListEntry } from "../core/dashboardRules";
+import type { RoomListEntry } from "../core/dashboardRules";
 import {
   messageName,
   paletteKindOf,
@@ -12,35 +12,12 @@ import {
   type PaletteInput,
   type PaletteResult,
 } from "./paletteRules";
+import { agentRecord, roomEntry } from "./testing/paletteFixtures";
 
 const ME = "nw-mira";
 
-function room(id: string, name: string, kind: Record<string, unknown> | null = null, at?: number) {
-  const entry: RoomListEntry = {
-    room_id: id,
-    name,
-    kind,
-    muted: false,
-    is_member: true,
-    unread_count: 0,
-    thread_unread_count: 0,
-  };
-  if (at !== undefined) entry.last_activity_at = at;
-  return entry;
-}
-
-function agent(id: string, name: string, type = "agent"): Agent {
-  return {
-    agent_id: id,
-    name,
-    username: null,
-    agent_type: type,
-    key_id: null,
-    created_at: "",
-    revoked_at: null,
-    avatar: null,
-  };
-}
+const room = roomEntry;
+const agent = agentRecord;
 
 const AGENTS = [
   agent(ME, "Mira", "user"),
