@@ -469,3 +469,32 @@ describe("the create dialogs", () => {
     expect(await pathOf(page)).toBe("/dashboard/works");
   });
 });
+
+describe("the command palette", () => {
+  it("opens on Ctrl+K over the frame, and choosing a channel opens its room", async () => {
+    const page = await openFrame("/dashboard/works");
+    await page.keyboard.press("Control+k");
+    const palette = page.getByRole("dialog", { name: "Search" });
+    const input = palette.getByPlaceholder("Search channels, docs, skills, people...");
+    await expect.poll(() => input.evaluate((el) => el === document.activeElement)).toBe(true);
+    await input.pressSequentially("engin");
+    const channel = palette.locator('[role="option"][data-kind="channel"]', {
+      hasText: "engineering",
+    });
+    await channel.waitFor();
+    await channel.click();
+    await page.waitForFunction(() => location.pathname === "/dashboard/rooms/engineering");
+    await expect.poll(() => palette.count()).toBe(0);
+    await expect.poll(() => frontScreen(page)).toBe("Room");
+  });
+
+  it("opens from the sidebar's search button and closes on Escape", async () => {
+    const page = await openFrame("/dashboard/works");
+    await page.getByRole("button", { name: "Search", exact: true }).first().click();
+    const palette = page.getByRole("dialog", { name: "Search" });
+    await palette.waitFor();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => palette.count()).toBe(0);
+    expect(await pathOf(page)).toBe("/dashboard/works");
+  });
+});
