@@ -210,9 +210,11 @@ describe("the keys and choosing", () => {
     type("atl");
     expect(screen.getByText("Agent · Online")).toBeTruthy();
     fireEvent.keyDown(input(), { key: "Enter" });
-    await waitFor(() => expect(palette()).toBeNull());
+    // The router applies a navigation as a transition, so the new address
+    // can arrive a render after the palette has gone.
+    await waitFor(() => expect(where()).toBe("/dashboard/rooms/dm.nw-atlas.nw-mira"));
+    expect(palette()).toBeNull();
     expect(createDm).toHaveBeenCalledWith("nw-atlas");
-    expect(where()).toBe("/dashboard/rooms/dm.nw-atlas.nw-mira");
   });
 
   it("closes without moving when the direct message cannot be started", async () => {
