@@ -577,9 +577,21 @@ describe("signed-out and onboarding screens at phone and desktop sizes", () => {
           : { ovela_theme: look };
       const options = { viewport: { width, height } };
       const context = screen.signedIn
-        ? await signedInContext(await control.signIn(), options, {
-            ovela_theme: stored.ovela_theme!,
-          })
+        ? await signedInContext(
+            await control.signIn(look === "business" ? "dana@harbor.test" : undefined),
+            options,
+            look === "business"
+              ? {
+                  ...stored,
+                  ovela_org: JSON.stringify({
+                    id: 2,
+                    name: "Harbor Goods",
+                    space_id: "harbor",
+                    product: "business",
+                  }),
+                }
+              : stored,
+          )
         : await newContext(stored, options);
       const page = await open(context, await screen.path());
       await page.getByRole("heading", { name: screen.heading }).waitFor();
