@@ -547,6 +547,10 @@ describe("signed-out and onboarding screens at phone and desktop sizes", () => {
         return (await control.resetLink("chen@northwind.test")).path;
       },
     },
+    "reset-password-invalid": {
+      heading: "Choose a new password",
+      path: async () => "/reset-password",
+    },
     "create-org": {
       heading: "Create your organization",
       path: async () => "/create-org",
@@ -555,6 +559,11 @@ describe("signed-out and onboarding screens at phone and desktop sizes", () => {
     invite: {
       heading: "You've been invited",
       path: async () => (await control.invite({ space: "harbor", email: "new@x.test" })).path,
+    },
+    "invite-expired": {
+      heading: "Invite expired",
+      path: async () =>
+        (await control.invite({ space: "harbor", email: "new@x.test", state: "expired" })).path,
     },
   };
 
