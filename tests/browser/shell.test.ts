@@ -1,5 +1,6 @@
 // The real web build in Chromium against the local service: the route
-// table's guard, the boot page's pre-paint marks, and signing in.
+// table's guard, the boot page's pre-paint marks, signing in, password
+// resets, invitations and creating an organisation.
 
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -65,23 +66,38 @@ function sessionStorage(member: SignIn, withSpace = true): Record<string, string
   };
 }
 
-const NOT_YET = "This screen is not available yet.";
+/** A context signed in as `member`: the stored keys and the app session cookie of the web build. */
+async function signedInContext(
+  member: SignIn,
+  options: BrowserContextOptions = {},
+  stored: Record<string, string> = {},
+): Promise<BrowserContext> {
+  const context = await newContext({ ...sessionStorage(member), ...stored }, options);
+  await context.addCookies([
+    { name: "ovela_session", value: member.sessionToken, url: road.service.origins.app },
+  ]);
+  return context;
+}
+
 const SIGN_IN_HEADING = "Sign in to your account";
 
-/** What a path settles on: the path and the text that shows there. */
+/** The heading each signed-out or onboarding path shows. */
+const HEADINGS: Record<string, string> = {
+  "/login": SIGN_IN_HEADING,
+  "/signup": "Create your account",
+  "/forgot-password": "Reset your password",
+  "/reset-password": "Choose a new password",
+  "/create-org": "Create your organization",
+  "/invite/inv-123": "Invite not found",
+};
+
+/** What a path settles on: the path and the heading that shows there. */
 async function settle(page: Page, landing: string): Promise<string> {
-  const text: Record<string, string> = {
-    "/login": SIGN_IN_HEADING,
-    "/signup": "Create your account",
-  };
   if (landing === "/dashboard") {
     await page.waitForURL((url) => url.pathname.startsWith("/dashboard"));
   } else {
     await page.waitForURL((url) => url.pathname === landing);
-    await page
-      .getByText(text[landing] ?? NOT_YET)
-      .first()
-      .waitFor();
+    await page.getByRole("heading", { name: HEADINGS[landing] }).waitFor();
   }
   return new URL(page.url()).pathname.startsWith("/dashboard")
     ? "/dashboard"
@@ -99,7 +115,8 @@ describe("route table", () => {
     ["signed out", "/forgot-password", "/forgot-password"],
     ["signed out", "/reset-password", "/reset-password"],
     ["signed out", "/invite/inv-123", "/invite/inv-123"],
-    ["signed out", "/create-org", "/create-org"],
+    // The screen itself sends a visitor without an app session to sign in.
+    ["signed out", "/create-org", "/login"],
     ["token without space", "/dashboard/home", "/login"],
     ["token without space", "/login", "/login"],
     ["signed in", "/login", "/dashboard"],
@@ -114,7 +131,8 @@ describe("route table", () => {
   async function contextFor(state: State): Promise<BrowserContext> {
     if (state === "signed out") return newContext();
     const member = await control.signIn();
-    return newContext(sessionStorage(member, state === "signed in"));
+    if (state === "signed in") return signedInContext(member);
+    return newContext(sessionStorage(member, false));
   }
 
   it.each(cases)("%s, %s lands on %s, replacing the entry", async (state, path, landing) => {
@@ -367,35 +385,230 @@ describe("agent-token sign-in", () => {
   });
 });
 
-describe("signed-out screens at phone and desktop sizes", () => {
+describe("password reset", () => {
+  it("mails a link, sets the new password with it and signs in with that password", async () => {
+    const email = "bruno@northwind.test";
+    const page = await open(
+      await newContext(),
+      `/forgot-password?email=${encodeURIComponent(email)}`,
+    );
+    await page.getByRole("button", { name: "Send reset link" }).click();
+    await page.getByText("Check your email").waitFor();
+    await page.getByText(`If an account exists for ${email}`, { exact: false }).waitFor();
+
+    const link = await control.resetLink(email);
+    await page.goto(`${road.site.origin}${link.path}`);
+    await page.getByLabel("New password", { exact: true }).fill("brand-new-pass");
+    await page.getByLabel("Confirm new password").fill("brand-new-pass");
+    await page.getByRole("button", { name: "Set new password" }).click();
+    await page.getByText("Password changed. Sign in with your new password.").waitFor();
+    const landed = new URL(page.url());
+    expect([landed.pathname, landed.searchParams.get("email")]).toEqual(["/login", email]);
+    expect(await page.getByLabel("Email", { exact: true }).inputValue()).toBe(email);
+
+    await page.getByLabel("Password", { exact: true }).fill("brand-new-pass");
+    await page.getByRole("button", { name: "Sign in", exact: true }).click();
+    await page.waitForURL((url) => url.pathname.startsWith("/dashboard"));
+
+    // The link is spent: opening it again shows the invalid view.
+    const again = await open(await newContext(), link.path);
+    await again.getByText("This reset link is invalid, already used, or has expired.").waitFor();
+  });
+
+  it("offers another try when the link cannot be checked", async () => {
+    await fetch(`${road.service.origins.app}/api/auth/forgot-password`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ email: "chen@northwind.test" }),
+    });
+    const link = await control.resetLink("chen@northwind.test");
+    await control.script({
+      origin: "app",
+      method: "GET",
+      path: "/api/auth/reset-password",
+      status: 502,
+      text: "<html>Bad gateway</html>",
+      times: 100,
+    });
+    const page = await open(await newContext(), link.path);
+    const again = page.getByRole("button", { name: "Try again" });
+    await again.waitFor();
+    await control.clearScripts();
+    await again.click();
+    await page.getByLabel("New password", { exact: true }).waitFor();
+  });
+});
+
+describe("invitations", () => {
+  it("a signed-out visitor signs in from the invitation and joins the organisation", async () => {
+    const invite = await control.invite({ space: "northwind", email: "dana@harbor.test" });
+    const page = await open(await newContext(), invite.path);
+    await page.getByRole("heading", { name: "You've been invited" }).waitFor();
+    await page.getByText("Invitation sent to dana@harbor.test").waitFor();
+    expect(await page.evaluate(() => localStorage.getItem("ovela_invite_token"))).toBe(
+      invite.token,
+    );
+    await page.getByRole("link", { name: "I already have an account" }).click();
+    await page.getByRole("heading", { name: SIGN_IN_HEADING }).waitFor();
+    expect(await page.getByLabel("Email", { exact: true }).inputValue()).toBe("dana@harbor.test");
+    await page.getByLabel("Password", { exact: true }).fill("ovela-demo");
+    await page.getByRole("button", { name: "Sign in", exact: true }).click();
+    await page.waitForURL((url) => url.pathname.startsWith("/dashboard"));
+    const orgs = await page.evaluate(() => JSON.parse(localStorage.getItem("ovela_orgs") ?? "[]"));
+    expect(orgs.map((o: { name: string }) => o.name).sort()).toEqual([
+      "Harbor Goods",
+      "Northwind Labs",
+    ]);
+    expect(await page.evaluate(() => localStorage.getItem("ovela_invite_token"))).toBeNull();
+  });
+
+  it("a signed-in member accepts and lands on the dashboard of the new organisation", async () => {
+    const member = await control.signIn("dana@harbor.test");
+    const invite = await control.invite({ space: "northwind", email: "dana@harbor.test" });
+    const page = await open(await signedInContext(member), invite.path);
+    await page.getByRole("button", { name: "Accept invitation" }).click();
+    await page.waitForURL((url) => url.pathname.startsWith("/dashboard"));
+    await page.waitForFunction(() => localStorage.getItem("ovela_space") === "northwind");
+    const [redeem] = await control.requests({
+      origin: "app",
+      method: "POST",
+      path: `/api/invites/${encodeURIComponent(invite.token)}/redeem`,
+    });
+    expect(redeem!.headers.cookie).toMatch(/ovela_session=/);
+  });
+
+  it.each([
+    ["expired", "Invite expired"],
+    ["used", "Invite already used"],
+  ] as const)("an %s invitation says so", async (state, title) => {
+    const invite = await control.invite({ space: "harbor", email: "x@y.test", state });
+    const page = await open(await newContext(), invite.path);
+    await page.getByRole("heading", { name: title }).waitFor();
+    expect(await page.getByRole("link", { name: "Go to login" }).getAttribute("href")).toBe(
+      "/login",
+    );
+  });
+});
+
+describe("creating an organisation", () => {
+  it("creates a Business organisation and lands on its dashboard, keeping the others", async () => {
+    const page = await open(await newContext(), "/login");
+    await signInWithEmail(page, "alice@northwind.test");
+    await page.waitForURL((url) => url.pathname.startsWith("/dashboard"));
+    await page.goto(`${road.site.origin}/create-org`);
+    await page.getByRole("heading", { name: "Create your organization" }).waitFor();
+    await page.getByRole("link", { name: "Back to Northwind Labs" }).waitFor();
+    await page.getByRole("radio", { name: /Business/ }).click();
+    await page.getByLabel("Organization name").fill("  Copper Mill ");
+    await page.getByRole("button", { name: "Create organization" }).click();
+    await page.waitForURL((url) => url.pathname.startsWith("/dashboard"));
+    const [create] = await control.requests({ origin: "app", method: "POST", path: "/api/orgs" });
+    expect(create!.body).toEqual({ name: "Copper Mill", product: "business" });
+    const stored = await page.evaluate(() => ({
+      space: localStorage.getItem("ovela_space"),
+      orgs: JSON.parse(localStorage.getItem("ovela_orgs") ?? "[]") as { name: string }[],
+    }));
+    expect(stored.space).toMatch(/^copper-mill-/);
+    expect(stored.orgs.map((o) => o.name)).toEqual([
+      "Northwind Labs",
+      "Harbor Goods",
+      "Copper Mill",
+    ]);
+  });
+});
+
+describe("signed-out and onboarding screens at phone and desktop sizes", () => {
   // Set OVELA_SCREENSHOT_DIR to keep a picture of each screen for review.
   const shots = process.env.OVELA_SCREENSHOT_DIR;
   const sizes = [
     [1280, 800],
     [390, 844],
   ] as const;
-  const cases = (["/login", "/signup"] as const).flatMap((path) =>
+
+  interface Screen {
+    heading: string;
+    /** The path to open, made ready in the service first. */
+    path: () => Promise<string>;
+    signedIn?: boolean;
+  }
+
+  const SCREENS: Record<string, Screen> = {
+    login: { heading: SIGN_IN_HEADING, path: async () => "/login" },
+    signup: { heading: "Create your account", path: async () => "/signup" },
+    "forgot-password": { heading: "Reset your password", path: async () => "/forgot-password" },
+    "reset-password": {
+      heading: "Choose a new password",
+      path: async () => {
+        await fetch(`${road.service.origins.app}/api/auth/forgot-password`, {
+          method: "POST",
+          headers: { "Content-Type": "application/json" },
+          body: JSON.stringify({ email: "chen@northwind.test" }),
+        });
+        return (await control.resetLink("chen@northwind.test")).path;
+      },
+    },
+    "reset-password-invalid": {
+      heading: "Choose a new password",
+      path: async () => "/reset-password",
+    },
+    "create-org": {
+      heading: "Create your organization",
+      path: async () => "/create-org",
+      signedIn: true,
+    },
+    invite: {
+      heading: "You've been invited",
+      path: async () => (await control.invite({ space: "harbor", email: "new@x.test" })).path,
+    },
+    "invite-expired": {
+      heading: "Invite expired",
+      path: async () =>
+        (await control.invite({ space: "harbor", email: "new@x.test", state: "expired" })).path,
+    },
+  };
+
+  const cases = Object.keys(SCREENS).flatMap((name) =>
     (["light", "dark", "business"] as const).flatMap((look) =>
-      sizes.map(([width, height]) => [path, look, width, height] as const),
+      sizes.map(([width, height]) => [name, look, width, height] as const),
     ),
   );
 
   it.each(cases)(
     "%s (%s) at %ix%i fits the window at its zoom",
-    async (path, look, width, height) => {
+    async (name, look, width, height) => {
+      const screen = SCREENS[name]!;
       const stored: Record<string, string> =
         look === "business"
-          ? { ovela_theme: "light", ovela_org: JSON.stringify({ product: "business" }) }
+          ? {
+              ovela_theme: "light",
+              ovela_org: JSON.stringify({ name: "Harbor Goods", product: "business" }),
+            }
           : { ovela_theme: look };
-      const context = await newContext(stored, { viewport: { width, height } });
-      const page = await open(context, path);
-      const heading = path === "/login" ? SIGN_IN_HEADING : "Create your account";
-      await page.getByRole("heading", { name: heading }).waitFor();
+      const options = { viewport: { width, height } };
+      const context = screen.signedIn
+        ? await signedInContext(
+            await control.signIn(look === "business" ? "dana@harbor.test" : undefined),
+            options,
+            look === "business"
+              ? {
+                  ...stored,
+                  ovela_org: JSON.stringify({
+                    id: 2,
+                    name: "Harbor Goods",
+                    space_id: "harbor",
+                    product: "business",
+                  }),
+                }
+              : stored,
+          )
+        : await newContext(stored, options);
+      const page = await open(context, await screen.path());
+      await page.getByRole("heading", { name: screen.heading }).waitFor();
       await page.evaluate(() => document.fonts.ready);
       const fit = await page.evaluate(() => ({
         sideways: document.documentElement.scrollWidth > window.innerWidth,
         zoom: getComputedStyle(document.documentElement).zoom,
-        card: document.querySelector("form")!.getBoundingClientRect().toJSON() as DOMRect,
+        card: document.querySelector("main > div")!.getBoundingClientRect().toJSON() as DOMRect,
       }));
       expect(fit.sideways).toBe(false);
       // A browser with a mouse zooms the page to 0.9 from 40rem of width on.
@@ -404,8 +617,10 @@ describe("signed-out screens at phone and desktop sizes", () => {
       expect(fit.card.right).toBeLessThanOrEqual(width);
       if (shots) {
         mkdirSync(shots, { recursive: true });
-        const name = `${path.slice(1)}-${look}-${width}x${height}.png`;
-        await page.screenshot({ path: join(shots, name), fullPage: true });
+        await page.screenshot({
+          path: join(shots, `${name}-${look}-${width}x${height}.png`),
+          fullPage: true,
+        });
       }
     },
   );

@@ -14,7 +14,9 @@ import {
 import type { Service } from "./service";
 import type { StreamTarget } from "./engine/stream";
 import { DEMO_ACCOUNTS } from "./seed";
-import type { AgentStatusLine } from "./world";
+import { randomToken, type AgentStatusLine, type OrgRole } from "./world";
+
+const INVITE_STATES = ["valid", "expired", "used"] as const;
 
 function targetOf(body: unknown): StreamTarget {
   const target: StreamTarget = {};
@@ -195,5 +197,46 @@ export function registerControl(router: Router, svc: Service): void {
     const token = textField(ctx.body, "sessionToken");
     if (!token || !svc.world.sessions.delete(token)) return json(404, { error: "no such session" });
     return noContent();
+  });
+
+  // The mailbox of password resets: the newest link mailed to an address that can still be used.
+  router.get("/__control/mail/reset", (ctx) => {
+    const user = svc.world.userByEmail(ctx.query.get("email") ?? "");
+    const link = svc.world.resetLinks.findLast(
+      (l) => l.userId === user?.id && !l.used && l.expiresAt > Date.now(),
+    );
+    if (!link) return json(404, { error: "no reset link for that address" });
+    return json(200, {
+      token: link.token,
+      path: `/reset-password?token=${encodeURIComponent(link.token)}`,
+    });
+  });
+
+  // An invitation into a seeded (or created) organisation, named by its space.
+  router.post("/__control/invites", (ctx) => {
+    const world = svc.world;
+    const space = textField(ctx.body, "space");
+    const org = world.orgs.find((o) => o.space_id === space);
+    const email = textField(ctx.body, "email");
+    const state = textField(ctx.body, "state") ?? "valid";
+    const role = (textField(ctx.body, "role") ?? "member") as OrgRole;
+    if (!org || !email) return json(400, { error: "space and email are required" });
+    if (!(INVITE_STATES as readonly string[]).includes(state)) {
+      return json(400, { error: "state is valid, expired or used" });
+    }
+    const token = textField(ctx.body, "token") ?? randomToken("inv_");
+    const owner = world.memberships.find((m) => m.orgId === org.id && m.role === "owner");
+    world.invites.push({
+      id: randomToken("iv_"),
+      token,
+      orgId: org.id,
+      email,
+      role,
+      invitedBy:
+        textField(ctx.body, "invitedBy") ?? (owner ? world.user(owner.userId)?.name : null) ?? "",
+      expires_at: new Date(Date.now() + (state === "expired" ? -1 : 7) * 86400_000).toISOString(),
+      used: state === "used",
+    });
+    return json(200, { token, path: `/invite/${encodeURIComponent(token)}` });
   });
 }

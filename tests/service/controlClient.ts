@@ -48,6 +48,23 @@ export interface UploadInfo {
   stored: boolean;
 }
 
+export interface InviteOptions {
+  /** The space id of the organisation invited into. */
+  space: string;
+  email: string;
+  role?: "owner" | "admin" | "member";
+  state?: "valid" | "expired" | "used";
+  invitedBy?: string;
+  /** A fixed token instead of a random one. */
+  token?: string;
+}
+
+/** A link the service handed out: its token and the site path that opens it. */
+export interface MailedLink {
+  token: string;
+  path: string;
+}
+
 /** What a sign-in answers, as the tests use it. */
 export interface SignIn {
   sessionToken: string;
@@ -242,6 +259,16 @@ export class ServiceControl {
 
   endSession(sessionToken: string): Promise<unknown> {
     return this.call("DELETE", "sessions", { sessionToken });
+  }
+
+  /** The newest usable password-reset link mailed to `email`. */
+  resetLink(email: string): Promise<MailedLink> {
+    return this.call("GET", `mail/reset?email=${encodeURIComponent(email)}`) as Promise<MailedLink>;
+  }
+
+  /** Creates an invitation; `state` "expired" or "used" makes one that no longer works. */
+  invite(options: InviteOptions): Promise<MailedLink> {
+    return this.call("POST", "invites", options) as Promise<MailedLink>;
   }
 
   async accounts(): Promise<DemoAccount[]> {

@@ -1,5 +1,6 @@
 // The local service's own promises to the tests: CORS for the page origins,
-// the stream framing and its commands, scripted answers, the object store.
+// the stream framing and its commands, scripted answers, the object store,
+// the password-reset mailbox and scripted invitations.
 
 import { describe, expect, it } from "vitest";
 import { useLocalService } from "./vitestHarness";
@@ -257,5 +258,62 @@ describe("message search", () => {
       body: JSON.stringify({ terms: ["the"] }),
     });
     expect(nobody.ok).toBe(false);
+  });
+});
+
+describe("password resets and invitations", () => {
+  const app = (path: string, init?: RequestInit) =>
+    fetch(`${control.origins.app}${path}`, {
+      ...init,
+      headers: { "Content-Type": "application/json" },
+    });
+  const post = (path: string, body: unknown) =>
+    app(path, { method: "POST", body: JSON.stringify(body) });
+
+  it("mails a reset link that works once and then signs in with the new password", async () => {
+    await control.reset();
+    await post("/api/auth/forgot-password", { email: "bruno@northwind.test" });
+    const link = await control.resetLink("bruno@northwind.test");
+    const check = async () =>
+      (
+        (await (
+          await app(link.path.replace("/reset-password", "/api/auth/reset-password"))
+        ).json()) as {
+          valid: boolean;
+        }
+      ).valid;
+    expect(await check()).toBe(true);
+    const reset = await post("/api/auth/reset-password", {
+      token: link.token,
+      password: "fresh-pass-1",
+    });
+    expect(await reset.json()).toEqual({ success: true, email: "bruno@northwind.test" });
+    expect(await check()).toBe(false);
+    const again = await post("/api/auth/reset-password", {
+      token: link.token,
+      password: "x".repeat(9),
+    });
+    expect(((await again.json()) as { code: string }).code).toBe("invalid_token");
+    await expect(control.signIn("bruno@northwind.test", "fresh-pass-1")).resolves.toBeTruthy();
+    await expect(control.resetLink("nobody@nowhere.test")).rejects.toThrow(/404/);
+  });
+
+  it.each([
+    ["valid", 200, { valid: true, email: "new@x.test", spaceName: "Harbor Goods" }],
+    ["expired", 410, { valid: false, reason: "expired" }],
+    ["used", 410, { valid: false, reason: "used" }],
+  ] as const)("answers a scripted %s invitation", async (state, status, expected) => {
+    await control.reset();
+    const { space } = await control.signIn("dana@harbor.test");
+    const { token, path } = await control.invite({
+      space,
+      email: "new@x.test",
+      state,
+      token: "inv a/b",
+    });
+    expect(path).toBe("/invite/inv%20a%2Fb");
+    const res = await app(`/api/invites/${encodeURIComponent(token)}`);
+    expect(res.status).toBe(status);
+    expect(await res.json()).toMatchObject(expected);
   });
 });

@@ -150,6 +150,14 @@ export interface InviteRec {
   used: boolean;
 }
 
+/** A mailed password-reset link: good once, for an hour. */
+export interface ResetLinkRec {
+  token: string;
+  userId: number;
+  expiresAt: number;
+  used: boolean;
+}
+
 export interface AgentStatusLine {
   state: "working" | "idle";
   room_id: string | null;
@@ -192,6 +200,7 @@ export class World {
   pushTokens = new Map<string, number>();
   uploads = new Map<string, UploadRec>();
   invites: InviteRec[] = [];
+  resetLinks: ResetLinkRec[] = [];
   agentStatus = new Map<string, { current: AgentStatusLine | null; log: AgentStatusLine[] }>();
   schedules: ScheduleRec[] = [];
   /** Photo bytes by their SHA-256 (hex). */

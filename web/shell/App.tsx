@@ -21,18 +21,10 @@ import {
 
 const LoginPage = lazy(() => import("./LoginPage"));
 const SignupPage = lazy(() => import("./SignupPage"));
-const ForgotPasswordPage = lazy(() =>
-  import("./NotAvailableYet").then((m) => ({ default: m.ForgotPasswordNotAvailableYet })),
-);
-const ResetPasswordPage = lazy(() =>
-  import("./NotAvailableYet").then((m) => ({ default: m.ResetPasswordNotAvailableYet })),
-);
-const InvitePage = lazy(() =>
-  import("./NotAvailableYet").then((m) => ({ default: m.InvitationNotAvailableYet })),
-);
-const CreateOrgPage = lazy(() =>
-  import("./NotAvailableYet").then((m) => ({ default: m.CreateOrgNotAvailableYet })),
-);
+const ForgotPasswordPage = lazy(() => import("./ForgotPasswordPage"));
+const ResetPasswordPage = lazy(() => import("./ResetPasswordPage"));
+const InvitePage = lazy(() => import("./InvitePage"));
+const CreateOrgPage = lazy(() => import("./CreateOrgPage"));
 
 const NOTIFICATIONS_TAG = "notifications";
 

@@ -21,6 +21,7 @@ import {
   CARD_CLASS,
   CheckEmailScreen,
   ErrorBox,
+  EmailField,
   Field,
   GoogleSignInButton,
   LegalFooter,
@@ -220,16 +221,7 @@ export default function LoginPage() {
         ) : null}
         {mode === "email" ? (
           <>
-            <Field
-              label="Email"
-              type="email"
-              name="email"
-              autoComplete="email"
-              required
-              placeholder="you@example.com"
-              value={email}
-              onChange={(e) => setEmail(e.target.value)}
-            />
+            <EmailField value={email} onChange={(e) => setEmail(e.target.value)} />
             <Field
               label="Password"
               aside={

@@ -10,6 +10,7 @@ import {
   CARD_CLASS,
   CheckEmailScreen,
   ErrorBox,
+  EmailField,
   Field,
   GoogleSignInButton,
   LINK_CLASS,
@@ -22,14 +23,13 @@ import {
   dropInviteToken,
   isLocalPath,
   JSON_HEADERS,
+  MIN_PASSWORD,
   objectField,
   pathWithQuery,
   readBody,
   takeInviteToken,
   textField,
 } from "./authRules";
-
-const MIN_PASSWORD = 8;
 
 export default function SignupPage() {
   const [query] = useSearchParams();
@@ -89,9 +89,7 @@ export default function SignupPage() {
   return (
     <AuthColumn>
       <AuthHeader title="Create your account">
-        {inviteToken ? (
-          <p className="mt-1 text-sm text-ink-2">Sign up to accept your invitation</p>
-        ) : null}
+        {inviteToken ? "Sign up to accept your invitation" : null}
       </AuthHeader>
       <form className={cx(CARD_CLASS, "flex flex-col gap-4")} onSubmit={submit}>
         {error ? <ErrorBox text={error} /> : null}
@@ -104,15 +102,9 @@ export default function SignupPage() {
           value={name}
           onChange={(e) => setName(e.target.value)}
         />
-        <Field
-          label="Email"
-          type="email"
-          name="email"
-          autoComplete="email"
-          required
+        <EmailField
           readOnly={givenEmail !== ""}
           className={givenEmail !== "" ? "opacity-60" : undefined}
-          placeholder="you@example.com"
           value={email}
           onChange={(e) => setEmail(e.target.value)}
         />

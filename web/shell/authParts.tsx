@@ -16,6 +16,8 @@ import { googleSignInUrl } from "../core/deepLinks";
 import { ExternalLink, openExternal } from "../core/externalLink";
 import { isDesktopShell } from "../core/platform";
 import { BrandMark } from "../ui/BrandMark";
+import { Icon, type IconName } from "../ui/Icon";
+import { PageLoader } from "../ui/MascotLoader";
 import {
   cx,
   FIELD_LABEL_CLASS,
@@ -27,16 +29,59 @@ import { JSON_HEADERS, messageOf, pathWithQuery } from "./authRules";
 export const CARD_CLASS = "rounded-xl border border-line bg-surface p-5 shadow-panel";
 export const LINK_CLASS = "font-medium text-ink underline underline-offset-3";
 
+export interface AuthHeaderProps {
+  title: string;
+  /** The sub-line under the heading. */
+  children?: ReactNode;
+  /** The brand mark's size; the mark's own default when null. */
+  markSize?: number | null;
+  /** Sets the heading in the display face (the onboarding screens). */
+  display?: boolean;
+}
+
 /** The product mark and the screen's heading, centred over the column. */
-export function AuthHeader({ title, children }: { title: string; children?: ReactNode }) {
+export function AuthHeader({ title, children, markSize = 36, display = false }: AuthHeaderProps) {
   return (
     <header className="flex flex-col items-center gap-4 text-center">
-      <BrandMark size={36} />
+      {markSize === null ? <BrandMark /> : <BrandMark size={markSize} />}
       <div>
-        <h1 className="text-xl font-semibold text-ink">{title}</h1>
-        {children}
+        <h1
+          className={cx(
+            "font-semibold text-ink",
+            display ? "font-display text-2xl tracking-tight" : "text-xl",
+          )}
+        >
+          {title}
+        </h1>
+        {children ? <p className="mt-1 text-sm text-ink-2">{children}</p> : null}
       </div>
     </header>
+  );
+}
+
+/** The full-window loader of a signed-out screen that waits for its first answer. */
+export function AuthLoader() {
+  return (
+    <main
+      className="flex min-h-[calc(100*var(--vh))] items-center justify-center bg-(--bg-base)"
+      data-ready="1"
+    >
+      <PageLoader />
+    </main>
+  );
+}
+
+/** A glyph in a washed circle over a card's heading. */
+export function GlyphBadge({ name, tone }: { name: IconName; tone: "accent" | "bad" }) {
+  return (
+    <span
+      className={cx(
+        "mx-auto flex size-12 items-center justify-center rounded-full",
+        tone === "accent" ? "bg-accent-wash text-accent" : "bg-bad-wash text-bad",
+      )}
+    >
+      <Icon name={name} size={22} />
+    </span>
   );
 }
 
@@ -73,6 +118,21 @@ export function Field({ label, aside, hint, className, ...input }: FieldProps) {
       <input id={id} className={cx(INPUT_CLASS, className)} {...input} />
       {hint ? <p className="mt-1 text-xs text-ink-3">{hint}</p> : null}
     </div>
+  );
+}
+
+/** The e-mail field of the signed-out forms. */
+export function EmailField(props: Omit<FieldProps, "label">) {
+  return (
+    <Field
+      label="Email"
+      type="email"
+      name="email"
+      autoComplete="email"
+      required
+      placeholder="you@example.com"
+      {...props}
+    />
   );
 }
 

@@ -106,3 +106,87 @@ export function messageOf(error: unknown, fallback: string): string {
 }
 
 export const JSON_HEADERS = Object.freeze({ "Content-Type": "application/json" });
+
+/** The shortest password the backend takes. */
+export const MIN_PASSWORD = 8;
+
+export type Edition = "teams" | "business";
+
+export interface EditionChoice {
+  value: Edition;
+  title: string;
+  text: string;
+}
+
+/** The editions a new organisation can take, in the order the screen lists them. */
+export const EDITIONS: readonly EditionChoice[] = Object.freeze([
+  {
+    value: "business",
+    title: "Business",
+    text: "An AI agent answers your customers on WhatsApp.",
+  },
+  { value: "teams", title: "Teams", text: "Your team and agents work together." },
+]);
+
+export const DEFAULT_EDITION: Edition = "teams";
+
+export const ORG_NAME_MAX = 128;
+
+export interface InviteProblem {
+  title: string;
+  message: string;
+}
+
+const INVITE_PROBLEMS: Readonly<Record<string, InviteProblem>> = Object.freeze({
+  expired: {
+    title: "Invite expired",
+    message: "This invitation link has expired. Please ask the admin to send a new invite.",
+  },
+  used: { title: "Invite already used", message: "This invitation has already been accepted." },
+  not_found: {
+    title: "Invite not found",
+    message: "This invitation link is invalid or has been revoked.",
+  },
+});
+
+const INVALID_INVITE: InviteProblem = Object.freeze({
+  title: "Invalid invite",
+  message: "This invitation link is not valid.",
+});
+
+/** What an invalid invitation says for its reason; an unlisted or missing reason is "invalid". */
+export function inviteProblem(reason: unknown): InviteProblem {
+  return typeof reason === "string" && Object.hasOwn(INVITE_PROBLEMS, reason)
+    ? INVITE_PROBLEMS[reason]!
+    : INVALID_INVITE;
+}
+
+export interface InviteDetails {
+  valid: boolean;
+  reason: string | null;
+  invitedBy: string;
+  agentName: string;
+  spaceName: string;
+  email: string;
+}
+
+/** Reads an invitation lookup's answer; anything but `valid: true` is an invalid invitation. */
+export function readInviteDetails(body: Body): InviteDetails {
+  return {
+    valid: body.valid === true,
+    reason: textField(body, "reason"),
+    invitedBy: textField(body, "invitedBy") ?? "",
+    agentName: textField(body, "agentName") ?? "",
+    spaceName: textField(body, "spaceName") ?? "",
+    email: textField(body, "email") ?? "",
+  };
+}
+
+export const INVALID_INVITE_DETAILS: InviteDetails = Object.freeze({
+  valid: false,
+  reason: "invalid",
+  invitedBy: "",
+  agentName: "",
+  spaceName: "",
+  email: "",
+});

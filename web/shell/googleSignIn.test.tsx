@@ -9,12 +9,7 @@ import LoginPage from "./LoginPage";
 import SignupPage from "./SignupPage";
 import { fakeServer, mountAt, typeInto, where } from "./testing/signedOutHarness";
 
-vi.mock("../core/encryptedCache", () => ({
-  bindEncryptedCache: vi.fn(),
-  unbindEncryptedCache: vi.fn(),
-  wipeEncryptedCache: vi.fn(async () => {}),
-  purgeCachedSpace: vi.fn(async () => {}),
-}));
+vi.mock("../core/encryptedCache", () => import("./testing/encryptedCacheDouble"));
 vi.mock("../core/externalLink", async (original) => ({
   ...(await original<typeof import("../core/externalLink")>()),
   openExternal: vi.fn(async () => {}),

@@ -11,12 +11,7 @@ import { mountAt, where } from "./testing/signedOutHarness";
 
 vi.mock("./signedInParts", () => import("./testing/signedInDoubles"));
 
-vi.mock("../core/encryptedCache", () => ({
-  bindEncryptedCache: vi.fn(),
-  unbindEncryptedCache: vi.fn(),
-  wipeEncryptedCache: vi.fn(async () => {}),
-  purgeCachedSpace: vi.fn(async () => {}),
-}));
+vi.mock("../core/encryptedCache", () => import("./testing/encryptedCacheDouble"));
 
 beforeEach(() => {
   localStorage.clear();

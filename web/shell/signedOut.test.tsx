@@ -14,12 +14,7 @@ import {
 
 vi.mock("./signedInParts", () => import("./testing/signedInDoubles"));
 
-vi.mock("../core/encryptedCache", () => ({
-  bindEncryptedCache: vi.fn(),
-  unbindEncryptedCache: vi.fn(),
-  wipeEncryptedCache: vi.fn(async () => {}),
-  purgeCachedSpace: vi.fn(async () => {}),
-}));
+vi.mock("../core/encryptedCache", () => import("./testing/encryptedCacheDouble"));
 
 function open(path: string) {
   mountAt(path, <AppRoutes />);

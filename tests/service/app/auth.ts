@@ -8,9 +8,12 @@ import { redeemInvite } from "./orgs";
 import { requireSession, sessionAnswer, sessionCookie } from "./session";
 
 const MIN_PASSWORD = 8;
+export const RESET_LINK_TTL_MS = 3600_000;
 
 export function registerAppAuth(router: Router, svc: Service): void {
-  const resetTokens = new Map<string, number>();
+  /** The reset link of a token while it can still be used. */
+  const liveLink = (token: string) =>
+    svc.world.resetLinks.find((l) => l.token === token && !l.used && l.expiresAt > Date.now());
 
   router.post("/api/auth/login", (ctx) => {
     const world = svc.world;
@@ -67,25 +70,31 @@ export function registerAppAuth(router: Router, svc: Service): void {
   router.post("/api/auth/forgot-password", (ctx) => {
     const email = textField(ctx.body, "email") ?? "";
     const user = svc.world.userByEmail(email);
-    if (user) resetTokens.set(randomToken("pr_"), user.id);
+    if (user) {
+      svc.world.resetLinks.push({
+        token: randomToken("pr_"),
+        userId: user.id,
+        expiresAt: Date.now() + RESET_LINK_TTL_MS,
+        used: false,
+      });
+    }
     return json(200, { success: true });
   });
 
   router.get("/api/auth/reset-password", (ctx) => {
-    return json(200, { valid: resetTokens.has(ctx.query.get("token") ?? "") });
+    return json(200, { valid: liveLink(ctx.query.get("token") ?? "") !== undefined });
   });
 
   router.post("/api/auth/reset-password", (ctx) => {
     const token = textField(ctx.body, "token") ?? "";
     const password = textField(ctx.body, "password") ?? "";
-    const userId = resetTokens.get(token);
-    if (userId === undefined)
-      return appError(400, "This reset link is no longer valid", "invalid_token");
+    const link = liveLink(token);
+    if (!link) return appError(400, "This reset link is no longer valid", "invalid_token");
     if (password.length < MIN_PASSWORD)
       return appError(400, "Passwords need at least 8 characters");
-    const user = svc.world.user(userId)!;
+    const user = svc.world.user(link.userId)!;
     user.password = password;
-    resetTokens.delete(token);
+    link.used = true;
     return json(200, { success: true, email: user.email });
   });
 

@@ -208,10 +208,12 @@ export function registerOrgs(router: Router, svc: Service): void {
     if (Date.parse(invite.expires_at) < Date.now())
       return json(410, { valid: false, reason: "expired" });
     const org = svc.world.org(invite.orgId)!;
+    // The agent the invited person will manage: the space's first bot.
+    const agent = svc.world.agentsOf(org.space_id).find((a) => a.agent_type === "bot");
     return json(200, {
       valid: true,
       invitedBy: invite.invitedBy,
-      agentName: org.name,
+      agentName: agent?.name ?? org.name,
       spaceName: org.name,
       email: invite.email,
     });

@@ -16,9 +16,9 @@ export interface Call {
   body: unknown;
 }
 
-export type Answer = { status?: number; json?: unknown; text?: string };
+export type Answer = { status?: number; json?: unknown; text?: string; fail?: boolean };
 
-/** Stubs fetch; unknown routes answer 599. Returns the requests as they arrive. */
+/** Stubs fetch; unknown routes answer 599, `fail` ones reject as the network does. Returns the requests as they arrive. */
 export function fakeServer(routes: Record<string, Answer>): Call[] {
   const calls: Call[] = [];
   const fake = vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
@@ -33,6 +33,7 @@ export function fakeServer(routes: Record<string, Answer>): Call[] {
     });
     const answer = routes[`${method} ${url.pathname}`];
     if (!answer) return new Response("no route", { status: 599 });
+    if (answer.fail) throw new TypeError("Failed to fetch");
     const body = answer.text ?? JSON.stringify(answer.json ?? {});
     return new Response(body, { status: answer.status ?? 200 });
   });
