@@ -20,11 +20,19 @@ async function buildWith(origins: ServiceOrigins, config: InlineConfig): Promise
   const outDir = mkdtempSync(join(tmpdir(), "ovela-browser-site-"));
   process.env.OVELA_ENGINE_ORIGIN = origins.engine;
   process.env.OVELA_APP_ORIGIN = origins.app;
-  await build({
-    ...config,
-    logLevel: "warn",
-    build: { ...config.build, outDir, emptyOutDir: true },
-  });
+  // Vite keeps a NODE_ENV that is already set, and the test runner sets it to
+  // "test", which would bundle React's development build. Build what ships.
+  const nodeEnv = process.env.NODE_ENV;
+  process.env.NODE_ENV = "production";
+  try {
+    await build({
+      ...config,
+      logLevel: "warn",
+      build: { ...config.build, outDir, emptyOutDir: true },
+    });
+  } finally {
+    process.env.NODE_ENV = nodeEnv;
+  }
   return outDir;
 }
 
