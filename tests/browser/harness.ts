@@ -16,7 +16,8 @@ const PAGE_ROOT = resolve(import.meta.dirname, "page");
 const WEB_CONFIG = resolve(import.meta.dirname, "../../web/vite.config.ts");
 
 /** A Vite build with the service origins as its build settings, into a fresh folder; answers it. */
-async function buildWith(origins: ServiceOrigins, config: InlineConfig): Promise<string> {
+/** Builds a site against the service's origins into a new temporary folder; answers the folder. */
+export async function buildSite(origins: ServiceOrigins, config: InlineConfig): Promise<string> {
   const outDir = mkdtempSync(join(tmpdir(), "ovela-browser-site-"));
   process.env.OVELA_ENGINE_ORIGIN = origins.engine;
   process.env.OVELA_APP_ORIGIN = origins.app;
@@ -38,7 +39,7 @@ async function buildWith(origins: ServiceOrigins, config: InlineConfig): Promise
 
 /** The test page (tests/browser/page), which hands the clients to the tests. */
 export function buildPage(origins: ServiceOrigins): Promise<string> {
-  return buildWith(origins, {
+  return buildSite(origins, {
     configFile: false,
     root: PAGE_ROOT,
     envPrefix: "OVELA_",
@@ -48,7 +49,7 @@ export function buildPage(origins: ServiceOrigins): Promise<string> {
 
 /** The real web build (web/), as the host embeds it. */
 export function buildWeb(origins: ServiceOrigins): Promise<string> {
-  return buildWith(origins, { configFile: WEB_CONFIG });
+  return buildSite(origins, { configFile: WEB_CONFIG });
 }
 
 const TYPES: Record<string, string> = {

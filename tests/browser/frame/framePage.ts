@@ -1,31 +1,22 @@
 // The built page of the signed-in frame served beside the local service,
 // and a sign-in from the page: shared by the frame's browser tests.
 
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import tailwindcss from "@tailwindcss/vite";
-import { build } from "vite";
 import type { Browser, Page } from "playwright-core";
 import { launchChromium } from "../chromium.mjs";
-import { removeDir, serve } from "../harness";
+import { buildSite, removeDir, serve } from "../harness";
 import { ServiceControl } from "../../service/controlClient";
 import { startService, type Service } from "../../service/service";
 
 /** Builds the frame page against the service's origins; answers its folder. */
-export async function buildFramePage(service: Service): Promise<string> {
-  const outDir = mkdtempSync(join(tmpdir(), "ovela-frame-page-"));
-  process.env.OVELA_ENGINE_ORIGIN = service.origins.engine;
-  process.env.OVELA_APP_ORIGIN = service.origins.app;
-  await build({
+export function buildFramePage(service: Service): Promise<string> {
+  return buildSite(service.origins, {
     configFile: false,
     root: import.meta.dirname,
     envPrefix: "OVELA_",
-    logLevel: "warn",
     plugins: [tailwindcss()],
-    build: { outDir, emptyOutDir: true, target: "es2022", modulePreload: { polyfill: false } },
+    build: { target: "es2022", modulePreload: { polyfill: false } },
   });
-  return outDir;
 }
 
 /**
