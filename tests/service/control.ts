@@ -68,6 +68,13 @@ export function registerControl(router: Router, svc: Service): void {
     return noContent();
   });
 
+  router.post("/__control/release", (ctx) => {
+    const version = textField(ctx.body, "version");
+    if (!version) return json(400, { error: "a release needs a version" });
+    svc.releaseVersion = version;
+    return noContent();
+  });
+
   router.delete("/__control/scripts", () => {
     svc.clearScripts();
     return noContent();

@@ -100,6 +100,11 @@ export class ServiceControl {
     return answer.requests;
   }
 
+  /** The version the release feed ("/downloads/latest.json" on the app origin) announces. */
+  setReleaseVersion(version: string): Promise<unknown> {
+    return this.call("POST", "release", { version });
+  }
+
   clearRequests(): Promise<unknown> {
     return this.call("DELETE", "requests");
   }

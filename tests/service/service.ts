@@ -19,6 +19,7 @@ import { seedWorld } from "./seed";
 import { StreamHub } from "./engine/stream";
 import { registerEngine } from "./engine";
 import { registerApp } from "./app";
+import { DEFAULT_RELEASE_VERSION } from "./app/downloads";
 import { ObjectStore, registerStore } from "./store/objects";
 import { registerControl } from "./control";
 
@@ -52,6 +53,8 @@ export class Service {
   /** Agent tokens of self-hosted agents, by token. */
   botTokens = new Map<string, { space: string; agentId: string }>();
   origins: ServiceOrigins = { engine: "", app: "", store: "" };
+  /** The version the release feed announces. */
+  releaseVersion = DEFAULT_RELEASE_VERSION;
   readonly log: LoggedRequest[] = [];
   private scripts: (ScriptRule & { left: number })[] = [];
   private seq = 0;
@@ -68,6 +71,7 @@ export class Service {
     );
     this.store = new ObjectStore(this.options.signedUrlTtlMs ?? 600_000);
     this.botTokens = seedWorld(this.world);
+    this.releaseVersion = DEFAULT_RELEASE_VERSION;
   }
 
   cors(req: IncomingMessage): Record<string, string> {

@@ -19,7 +19,8 @@ import {
   useDashboardAgentsOptional,
   useDashboardRoomsOptional,
 } from "../core/DashboardProvider";
-import { AccountMenuSlot, BannersSlot, EditProfileDialog, NewDmDialog } from "./frameStandIns";
+import { AccountMenuSlot, EditProfileDialog, NewDmDialog } from "./frameStandIns";
+import { UpdateBanner } from "./UpdateBanner";
 import {
   AGENTS_PATH,
   businessBadges,
@@ -383,7 +384,7 @@ export function AppShell({
         >
           <TabStrip />
           {topBar}
-          <BannersSlot />
+          <UpdateBanner />
           <div className="flex min-h-0 min-w-0 flex-1 flex-col">{children}</div>
           {tabBar && (
             <PhoneTabBar config={config} pathname={pathname} search={search} badges={badges} />

@@ -1,5 +1,5 @@
 // Pieces of the frame that other areas provide, kept here until they land:
-// the account menu with its two dialogs, and the banners. Each stand-in keeps the name and the
+// the account menu with its two dialogs. Each stand-in keeps the name and the
 // props of the piece it waits for, so swapping it for the real one is an
 // import change.
 
@@ -63,10 +63,4 @@ export function EditProfileDialog({ onClose }: { name: string; onClose: () => vo
       <div data-slot="edit-profile" />
     </Dialog>
   );
-}
-
-// Banners above the page.
-
-export function BannersSlot() {
-  return <div data-slot="banners" />;
 }

@@ -1,13 +1,16 @@
-// The app-backend origin: "/api/...", one module per area.
+// The app-backend origin: "/api/...", one module per area, and the release
+// feed of the public site, whose default origin is this one.
 
 import type { Router } from "../http";
 import type { Service } from "../service";
 import { registerAccount } from "./account";
 import { registerAppAuth } from "./auth";
+import { registerDownloads } from "./downloads";
 import { registerOrgs } from "./orgs";
 
 export function registerApp(router: Router, svc: Service): void {
   registerAppAuth(router, svc);
   registerAccount(router, svc);
   registerOrgs(router, svc);
+  registerDownloads(router, svc);
 }
