@@ -20,6 +20,7 @@ import {
   useDashboardRoomsOptional,
 } from "../core/DashboardProvider";
 import { AccountMenuSlot, EditProfileDialog, NewDmDialog } from "./frameStandIns";
+import { AutoAgentBanner } from "./AutoAgentBanner";
 import { UpdateBanner } from "./UpdateBanner";
 import {
   AGENTS_PATH,
@@ -384,6 +385,7 @@ export function AppShell({
         >
           <TabStrip />
           {topBar}
+          <AutoAgentBanner />
           <UpdateBanner />
           <div className="flex min-h-0 min-w-0 flex-1 flex-col">{children}</div>
           {tabBar && (
