@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BrowserRouter, MemoryRouter, useLocation, useNavigate } from "react-router";
 import { AuthProvider, useAuthState } from "../core/AuthProvider";
 import { fakeServer } from "../shell/testing/signedOutHarness";
+import { ThemeProvider } from "../shell/ThemeProvider";
 import { ToastProvider } from "../ui/ToastProvider";
 import {
   DashboardValuesProvider,
@@ -159,14 +160,16 @@ function mount({
   seedSession(product, role);
   setWidth(width);
   const tree = (
-    <ToastProvider>
-      <AuthProvider>
-        <DashboardValuesProvider rooms={store.rooms} agents={store.agents}>
-          <Shell {...props} />
-          <Where />
-        </DashboardValuesProvider>
-      </AuthProvider>
-    </ToastProvider>
+    <ThemeProvider>
+      <ToastProvider>
+        <AuthProvider>
+          <DashboardValuesProvider rooms={store.rooms} agents={store.agents}>
+            <Shell {...props} />
+            <Where />
+          </DashboardValuesProvider>
+        </AuthProvider>
+      </ToastProvider>
+    </ThemeProvider>
   );
   if (browser) {
     window.history.replaceState(null, "", path);
@@ -292,7 +295,9 @@ describe("sidebar by edition and role", () => {
 
   it("the Reconnecting row shows while the stream is in error, with the error as its tooltip", () => {
     mount({ props: { sseStatus: "error", sseError: "Stream failed" } });
-    expect(within(sidebar()).getByTitle("Stream failed").textContent).toContain("Reconnecting…");
+    // The account menu's status dot carries the same tooltip.
+    const titled = within(sidebar()).getAllByTitle("Stream failed");
+    expect(titled.map((element) => element.textContent)).toContain("Reconnecting…");
   });
 });
 
