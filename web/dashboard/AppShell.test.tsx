@@ -13,6 +13,7 @@ import {
 import { groupRoomsByKind, type Agent, type RoomListEntry } from "../core/dashboardRules";
 import { AppShell, type AppShellProps } from "./AppShell";
 import { clearOrgRoleCache } from "./useOrgRole";
+import { seedSession, setWidth, type Product, type Role } from "./testing/accountHarness";
 
 // What the store holds for the next mount.
 const store = {
@@ -75,38 +76,6 @@ function setRooms(rooms: RoomListEntry[]) {
   };
 }
 
-type Product = "teams" | "business";
-type Role = "owner" | "admin" | "member";
-
-function seedSession(product: Product, role: Role) {
-  const org = {
-    id: 1,
-    name: product === "business" ? "Harbor Goods" : "Northwind Labs",
-    space_id: "sp1",
-    product,
-    role,
-  };
-  localStorage.setItem("ovela_token", "t");
-  localStorage.setItem("ovela_space", "sp1");
-  localStorage.setItem("ovela_agent", "me");
-  localStorage.setItem(
-    "ovela_user",
-    JSON.stringify({ id: 7, email: "me@example.com", name: "Me" }),
-  );
-  localStorage.setItem("ovela_org", JSON.stringify(org));
-  localStorage.setItem("ovela_orgs", JSON.stringify([org]));
-}
-
-function setWidth(width: number) {
-  Object.defineProperty(window, "innerWidth", { configurable: true, value: width });
-  window.matchMedia = ((query: string) => ({
-    matches: query === "(min-width: 64rem)" && width >= 1024,
-    media: query,
-    addEventListener: () => {},
-    removeEventListener: () => {},
-  })) as never;
-}
-
 const handlers = () => ({
   onCreateRoom: vi.fn(),
   onCreateTask: vi.fn(),
@@ -157,7 +126,7 @@ function mount({
   props = {},
   browser = false,
 }: Mount = {}) {
-  seedSession(product, role);
+  seedSession(role, product);
   setWidth(width);
   const tree = (
     <ThemeProvider>

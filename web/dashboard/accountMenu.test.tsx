@@ -1,14 +1,8 @@
-import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import type { ReactNode } from "react";
-import { MemoryRouter, useLocation } from "react-router";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { AuthProvider } from "../core/AuthProvider";
-import { DashboardValuesProvider, type DashboardActions } from "../core/DashboardProvider";
 import type { Agent } from "../core/dashboardRules";
 import { agentRecord } from "../shell/testing/paletteFixtures";
 import { fakeServer } from "../shell/testing/signedOutHarness";
-import { ThemeProvider } from "../shell/ThemeProvider";
-import { ToastProvider } from "../ui/ToastProvider";
 import {
   AccountMenu,
   AccountMenuContext,
@@ -16,80 +10,16 @@ import {
   type AccountMenuContextValue,
 } from "./accountMenu";
 import { EditProfileDialog, NewDmDialog } from "./ProfileDialogs";
+import { menuValue, mountAccount as renderIn, seedSession, where } from "./testing/accountHarness";
 
 function agent(id: string, name: string, fields: Partial<Agent> = {}): Agent {
   return { ...agentRecord(id, name, "user"), ...fields };
 }
 
-function menuValue(fields: Partial<AccountMenuContextValue> = {}): AccountMenuContextValue {
-  return {
-    displayName: "Alice",
-    email: "alice@example.com",
-    sseStatus: "connected",
-    sseError: null,
-    active: "overview",
-    showUsage: true,
-    showLogs: true,
-    onOpenSpace: vi.fn(),
-    onEditName: vi.fn(),
-    onLogout: vi.fn(),
-    hasOrg: true,
-    inboxCount: 0,
-    agentsAndSkills: true,
-    ...fields,
-  };
-}
-
-function Where() {
-  const location = useLocation();
-  return <output data-testid="where">{location.pathname + location.search}</output>;
-}
-
-function seedSession() {
-  const org = { id: 1, name: "Northwind Labs", space_id: "sp 1", product: "teams", role: "owner" };
-  localStorage.setItem("ovela_token", "t");
-  localStorage.setItem("ovela_space", "sp 1");
-  localStorage.setItem("ovela_agent", "me");
-  localStorage.setItem(
-    "ovela_user",
-    JSON.stringify({ id: 7, email: "me@example.com", name: "Me" }),
-  );
-  localStorage.setItem("ovela_org", JSON.stringify(org));
-  localStorage.setItem("ovela_orgs", JSON.stringify([org]));
-}
-
-interface Store {
-  agents?: Agent[];
-  online?: string[];
-  actions?: Partial<DashboardActions>;
-}
-
-function renderIn(node: ReactNode, { agents = [], online = [], actions }: Store = {}) {
-  return render(
-    <MemoryRouter initialEntries={["/dashboard"]}>
-      <ThemeProvider>
-        <ToastProvider>
-          <AuthProvider>
-            <DashboardValuesProvider
-              agents={{ agents, currentAgentId: "me", onlineAgents: new Set(online) }}
-              actions={actions}
-            >
-              {node}
-              <Where />
-            </DashboardValuesProvider>
-          </AuthProvider>
-        </ToastProvider>
-      </ThemeProvider>
-    </MemoryRouter>,
-  );
-}
-
-const where = () => screen.getByTestId("where").textContent;
-
 beforeEach(() => {
   localStorage.clear();
   localStorage.setItem("ovela_theme", "dark");
-  seedSession();
+  seedSession("owner");
   fakeServer({ "GET /api/orgs": { json: {} } });
 });
 
@@ -232,7 +162,7 @@ describe("the Edit profile dialog", () => {
   it("sends the trimmed name for the own agent, then closes and refreshes", async () => {
     const calls = fakeServer({
       "GET /api/orgs": { json: {} },
-      "PATCH /v1/spaces/sp%201/agents/me": { json: { ok: true } },
+      "PATCH /v1/spaces/sp1/agents/me": { json: { ok: true } },
     });
     const { field, onClose, onSaved } = mountDialog();
     fireEvent.change(field, { target: { value: "  New Me " } });
@@ -248,7 +178,7 @@ describe("the Edit profile dialog", () => {
     [{ status: 500, text: "oops" }, "Failed to update name"],
   ])("a failed save (%o) shows %s and keeps the typed name", async (answer, message) => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    fakeServer({ "GET /api/orgs": { json: {} }, "PATCH /v1/spaces/sp%201/agents/me": answer });
+    fakeServer({ "GET /api/orgs": { json: {} }, "PATCH /v1/spaces/sp1/agents/me": answer });
     const { field, onClose } = mountDialog();
     fireEvent.change(field, { target: { value: "Other" } });
     fireEvent.submit(field.form!);
