@@ -72,11 +72,12 @@ function BlockedSection() {
   };
 
   let body;
-  if (blocks.error && !retrying && !blocks.loaded) {
+  // The failure row stays while its retry runs, so the page does not flicker to "Loading…".
+  if (blocks.error && !blocks.loaded) {
     body = (
       <div className="flex items-center justify-between gap-3 px-4 py-3 text-sm">
         <span className="text-(--text-secondary)">Couldn’t load your blocked list.</span>
-        <button type="button" className={TEXT_BUTTON_CLASS} onClick={retry}>
+        <button type="button" className={TEXT_BUTTON_CLASS} onClick={retry} disabled={retrying}>
           Retry
         </button>
       </div>

@@ -156,6 +156,7 @@ describe("the Account page", () => {
   });
 
   it("offers a retry when the list fails to load", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
     mountPage({ "GET /api/me/blocks": { status: 500 } });
     const retry = await screen.findByRole("button", { name: "Retry" });
     fakeServer({ "GET /api/orgs": { json: {} }, "GET /api/me/blocks": { json: blocked } });
