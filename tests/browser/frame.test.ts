@@ -292,6 +292,19 @@ describe("the tab strip", () => {
     },
   );
 
+  it("opens the account menu from the sidebar's foot and signs out to /login", async () => {
+    const page = await openFrame("/dashboard");
+    const sidebar = page.getByRole("navigation", { name: "Sidebar" });
+    await sidebar.getByRole("button", { name: "Account menu" }).click();
+    await page
+      .getByRole("menu", { name: "Account" })
+      .getByRole("menuitem", { name: "Log out" })
+      .click();
+    await page.waitForSelector("[data-login]");
+    expect(await pathOf(page)).toBe("/login");
+    expect(await page.evaluate(() => localStorage.getItem("ovela_token"))).toBeNull();
+  });
+
   it("opens the sidebar's New menu inside the window", async () => {
     const page = await openFrame("/dashboard");
     await page.getByRole("button", { name: "New", exact: true }).click();

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BrowserRouter, MemoryRouter, useLocation, useNavigate } from "react-router";
 import { AuthProvider, useAuthState } from "../core/AuthProvider";
 import { fakeServer } from "../shell/testing/signedOutHarness";
+import { ThemeProvider } from "../shell/ThemeProvider";
 import { ToastProvider } from "../ui/ToastProvider";
 import {
   DashboardValuesProvider,
@@ -12,6 +13,7 @@ import {
 import { groupRoomsByKind, type Agent, type RoomListEntry } from "../core/dashboardRules";
 import { AppShell, type AppShellProps } from "./AppShell";
 import { clearOrgRoleCache } from "./useOrgRole";
+import { seedSession, setWidth, type Product, type Role } from "./testing/accountHarness";
 
 // What the store holds for the next mount.
 const store = {
@@ -74,38 +76,6 @@ function setRooms(rooms: RoomListEntry[]) {
   };
 }
 
-type Product = "teams" | "business";
-type Role = "owner" | "admin" | "member";
-
-function seedSession(product: Product, role: Role) {
-  const org = {
-    id: 1,
-    name: product === "business" ? "Harbor Goods" : "Northwind Labs",
-    space_id: "sp1",
-    product,
-    role,
-  };
-  localStorage.setItem("ovela_token", "t");
-  localStorage.setItem("ovela_space", "sp1");
-  localStorage.setItem("ovela_agent", "me");
-  localStorage.setItem(
-    "ovela_user",
-    JSON.stringify({ id: 7, email: "me@example.com", name: "Me" }),
-  );
-  localStorage.setItem("ovela_org", JSON.stringify(org));
-  localStorage.setItem("ovela_orgs", JSON.stringify([org]));
-}
-
-function setWidth(width: number) {
-  Object.defineProperty(window, "innerWidth", { configurable: true, value: width });
-  window.matchMedia = ((query: string) => ({
-    matches: query === "(min-width: 64rem)" && width >= 1024,
-    media: query,
-    addEventListener: () => {},
-    removeEventListener: () => {},
-  })) as never;
-}
-
 const handlers = () => ({
   onCreateRoom: vi.fn(),
   onCreateTask: vi.fn(),
@@ -156,17 +126,19 @@ function mount({
   props = {},
   browser = false,
 }: Mount = {}) {
-  seedSession(product, role);
+  seedSession(role, product);
   setWidth(width);
   const tree = (
-    <ToastProvider>
-      <AuthProvider>
-        <DashboardValuesProvider rooms={store.rooms} agents={store.agents}>
-          <Shell {...props} />
-          <Where />
-        </DashboardValuesProvider>
-      </AuthProvider>
-    </ToastProvider>
+    <ThemeProvider>
+      <ToastProvider>
+        <AuthProvider>
+          <DashboardValuesProvider rooms={store.rooms} agents={store.agents}>
+            <Shell {...props} />
+            <Where />
+          </DashboardValuesProvider>
+        </AuthProvider>
+      </ToastProvider>
+    </ThemeProvider>
   );
   if (browser) {
     window.history.replaceState(null, "", path);
@@ -292,7 +264,9 @@ describe("sidebar by edition and role", () => {
 
   it("the Reconnecting row shows while the stream is in error, with the error as its tooltip", () => {
     mount({ props: { sseStatus: "error", sseError: "Stream failed" } });
-    expect(within(sidebar()).getByTitle("Stream failed").textContent).toContain("Reconnecting…");
+    // The account menu's status dot carries the same tooltip.
+    const titled = within(sidebar()).getAllByTitle("Stream failed");
+    expect(titled.map((element) => element.textContent)).toContain("Reconnecting…");
   });
 });
 

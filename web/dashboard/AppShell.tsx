@@ -6,6 +6,8 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } fro
 import { useLocation, useNavigationType } from "react-router";
 import { appVersion } from "../core/desktopWindow";
 import { isDesktopShell } from "../core/platform";
+import { useAuthActions } from "../core/AuthProvider";
+import { roomKindOf } from "../core/roomRecords";
 import type { Org, User } from "../core/sessionKeys";
 import { BrandMark } from "../ui/BrandMark";
 import { Icon } from "../ui/Icon";
@@ -19,9 +21,10 @@ import {
   useDashboardAgentsOptional,
   useDashboardRoomsOptional,
 } from "../core/DashboardProvider";
-import { AccountMenuSlot, EditProfileDialog, NewDmDialog } from "./frameStandIns";
 import { AutoAgentBanner } from "./AutoAgentBanner";
 import { UpdateBanner } from "./UpdateBanner";
+import { AccountMenu, AccountMenuContext, type AccountMenuContextValue } from "./accountMenu";
+import { EditProfileDialog, NewDmDialog } from "./ProfileDialogs";
 import {
   AGENTS_PATH,
   businessBadges,
@@ -123,6 +126,7 @@ export function AppShell({
   org,
   active,
   children,
+  onRefresh,
   onCreateRoom,
   onCreateTask,
   onCreateSkill,
@@ -136,7 +140,11 @@ export function AppShell({
   inboxOpen,
   onOpenAgents,
   agentsOpen,
+  onOpenSpace,
+  spaceOpen,
+  showUsage = false,
 }: AppShellProps) {
+  const { logout } = useAuthActions();
   useTabsBinding();
   // The frame may draw before the store's provider is there: empty lists.
   const { rooms, roomsByKind } = useDashboardRoomsOptional() ?? EMPTY_DASHBOARD_ROOMS;
@@ -286,14 +294,36 @@ export function AppShell({
     agentsOpen,
     sseStatus,
     sseError,
-    footer: (
-      <AccountMenuSlot
-        displayName={displayName}
-        email={user.email}
-        appVersion={version}
-        onEditName={currentAgentId ? () => setEditName(displayName) : undefined}
-      />
-    ),
+    footer: <AccountMenu />,
+  };
+
+  const showLogs = useMemo(() => rooms.some((room) => roomKindOf(room) === "log"), [rooms]);
+  const accountMenu: AccountMenuContextValue = {
+    displayName,
+    self,
+    email: user.email,
+    sseStatus,
+    sseError,
+    appVersion: version,
+    active,
+    showUsage,
+    showLogs,
+    spaceOpen,
+    onOpenSpace: () => {
+      setDrawerOpen(false);
+      if (onOpenSpace) onOpenSpace();
+      else void navigate("/dashboard?tab=space");
+    },
+    onEditName: currentAgentId ? () => setEditName(displayName) : undefined,
+    onLogout: () => {
+      logout();
+      window.location.assign("/login");
+    },
+    hasOrg: true,
+    inboxCount: inbox,
+    onOpenInbox,
+    onOpenAgents,
+    agentsAndSkills: config.sidebar.agentsAndSkills,
   };
 
   let topBar: ReactNode = null;
@@ -324,79 +354,85 @@ export function AppShell({
   const tabBar = business && phone && !pageFillsWindow(pathname);
   return (
     <NavigationDrawerContext.Provider value={drawerContext}>
-      <div data-app-shell="" className="min-h-[calc(100*var(--vh))] bg-(--bg-base)">
-        {column && (
-          <aside className="fixed inset-y-0 left-0 z-30 w-(--sidebar-w)">
-            <Sidebar {...sidebarProps} placement="column" />
-          </aside>
-        )}
-        {wide && hidden && (
-          <>
-            <div
-              data-sidebar-edge=""
-              className="fixed inset-y-0 left-0 z-40 w-2"
-              onMouseEnter={peekEnter}
-              onMouseLeave={peekLeave}
-            />
-            {peek && (
-              <aside
-                data-sidebar-peek=""
-                className="fixed inset-y-2 left-2 z-40 w-(--sidebar-w) overflow-hidden rounded-2xl shadow-(--float-shadow)"
+      <AccountMenuContext.Provider value={accountMenu}>
+        <div data-app-shell="" className="min-h-[calc(100*var(--vh))] bg-(--bg-base)">
+          {column && (
+            <aside className="fixed inset-y-0 left-0 z-30 w-(--sidebar-w)">
+              <Sidebar {...sidebarProps} placement="column" />
+            </aside>
+          )}
+          {wide && hidden && (
+            <>
+              <div
+                data-sidebar-edge=""
+                className="fixed inset-y-0 left-0 z-40 w-2"
                 onMouseEnter={peekEnter}
                 onMouseLeave={peekLeave}
-              >
-                <Sidebar
-                  {...sidebarProps}
-                  onToggleHidden={() => {
-                    endPeek();
-                    toggleHidden();
-                  }}
-                  placement="column"
-                />
-              </aside>
-            )}
-          </>
-        )}
-        {!wide && drawerOpen && (
-          <>
-            <div
-              data-drawer-backdrop=""
-              className="fixed inset-0 z-40 bg-black/50"
-              onClick={closeDrawer}
-            />
-            <aside
-              role="dialog"
-              aria-modal="true"
-              aria-label="Navigation"
-              className="fixed inset-y-0 left-0 z-50 w-(--sidebar-w) max-w-[85vw] shadow-(--float-shadow)"
-            >
-              <Sidebar {...sidebarProps} placement="drawer" />
-            </aside>
-          </>
-        )}
-        <div
-          data-page-column=""
-          data-sidebar-hidden={wide && hidden ? "" : undefined}
-          className={cx(
-            "flex min-h-[calc(100*var(--vh))] min-w-0 flex-col",
-            column && "ml-[calc(var(--sidebar-w)+4px)]",
-            tabBar && "pb-[calc(56px+var(--safe-bottom))]",
+              />
+              {peek && (
+                <aside
+                  data-sidebar-peek=""
+                  className="fixed inset-y-2 left-2 z-40 w-(--sidebar-w) overflow-hidden rounded-2xl shadow-(--float-shadow)"
+                  onMouseEnter={peekEnter}
+                  onMouseLeave={peekLeave}
+                >
+                  <Sidebar
+                    {...sidebarProps}
+                    onToggleHidden={() => {
+                      endPeek();
+                      toggleHidden();
+                    }}
+                    placement="column"
+                  />
+                </aside>
+              )}
+            </>
           )}
-        >
-          <TabStrip />
-          {topBar}
-          <AutoAgentBanner />
-          <UpdateBanner />
-          <div className="flex min-h-0 min-w-0 flex-1 flex-col">{children}</div>
-          {tabBar && (
-            <PhoneTabBar config={config} pathname={pathname} search={search} badges={badges} />
+          {!wide && drawerOpen && (
+            <>
+              <div
+                data-drawer-backdrop=""
+                className="fixed inset-0 z-40 bg-black/50"
+                onClick={closeDrawer}
+              />
+              <aside
+                role="dialog"
+                aria-modal="true"
+                aria-label="Navigation"
+                className="fixed inset-y-0 left-0 z-50 w-(--sidebar-w) max-w-[85vw] shadow-(--float-shadow)"
+              >
+                <Sidebar {...sidebarProps} placement="drawer" />
+              </aside>
+            </>
+          )}
+          <div
+            data-page-column=""
+            data-sidebar-hidden={wide && hidden ? "" : undefined}
+            className={cx(
+              "flex min-h-[calc(100*var(--vh))] min-w-0 flex-col",
+              column && "ml-[calc(var(--sidebar-w)+4px)]",
+              tabBar && "pb-[calc(56px+var(--safe-bottom))]",
+            )}
+          >
+            <TabStrip />
+            {topBar}
+            <AutoAgentBanner />
+            <UpdateBanner />
+            <div className="flex min-h-0 min-w-0 flex-1 flex-col">{children}</div>
+            {tabBar && (
+              <PhoneTabBar config={config} pathname={pathname} search={search} badges={badges} />
+            )}
+          </div>
+          {newDmOpen && <NewDmDialog onClose={() => setNewDmOpen(false)} />}
+          {editName !== null && (
+            <EditProfileDialog
+              name={editName}
+              onClose={() => setEditName(null)}
+              onSaved={onRefresh}
+            />
           )}
         </div>
-        {newDmOpen && <NewDmDialog onClose={() => setNewDmOpen(false)} />}
-        {editName !== null && (
-          <EditProfileDialog name={editName} onClose={() => setEditName(null)} />
-        )}
-      </div>
+      </AccountMenuContext.Provider>
     </NavigationDrawerContext.Provider>
   );
 }

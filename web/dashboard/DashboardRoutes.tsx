@@ -21,6 +21,8 @@ import { canGoBack, useAppNavigate } from "./useAppNavigate";
 
 // Until their areas land, every screen is the same lazily loaded stand-in page.
 const NotYetAvailablePage = lazy(() => import("./NotYetAvailable"));
+const MenuPage = lazy(() => import("./MenuPage"));
+const AccountPage = lazy(() => import("./AccountPage"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -131,8 +133,15 @@ export function DashboardRoutes({ location }: { location: Location }) {
           <Route path="/dashboard/logs" element={<Screen name="Logs" card />} />
           <Route path="/dashboard/inbox" element={<InboxRoute />} />
           <Route path="/dashboard/works" element={<Screen name="Works" />} />
-          <Route path="/dashboard/menu" element={<Screen name="Menu" />} />
-          <Route path="/dashboard/account" element={<Screen name="Account" card />} />
+          <Route path="/dashboard/menu" element={<MenuPage />} />
+          <Route
+            path="/dashboard/account"
+            element={
+              <PageCard>
+                <AccountPage />
+              </PageCard>
+            }
+          />
           <Route path="/dashboard/workflows" element={<Redirect to="/dashboard/works" />} />
           <Route path="/dashboard/marketplace" element={<Screen name="Marketplace" card />} />
           <Route

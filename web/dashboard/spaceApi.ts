@@ -119,3 +119,7 @@ export async function fetchPeopleRoles(): Promise<Answer & { people: Map<string,
 
 export const patchAgent = (agentId: string, fields: { name?: string; username?: string }) =>
   call(`/api/agents/${pathSegment(agentId)}`, "PATCH", fields);
+
+/** Renames the member's own agent; sent to the app origin with an engine-style path. */
+export const patchOwnName = (space: string, agentId: string, name: string) =>
+  call(`/v1/spaces/${pathSegment(space)}/agents/${pathSegment(agentId)}`, "PATCH", { name });

@@ -1,5 +1,5 @@
 // A page of the web build that mounts the signed-in frame the way the app
-// root does (router, toasts, session, stream and dashboard store, command
+// root does (router, theme, toasts, session, stream and dashboard store, command
 // palette, the frame for "/dashboard/*", sign-in elsewhere) and hands the tab store to the browser tests.
 
 import { lazy, StrictMode, Suspense } from "react";
@@ -9,6 +9,7 @@ import "../../../web/ui/styles.css";
 import { AuthProvider, useAuthState } from "../../../web/core/AuthProvider";
 import { DashboardProvider } from "../../../web/core/DashboardProvider";
 import { SSEManagerProvider } from "../../../web/core/SSEManagerProvider";
+import { ThemeProvider } from "../../../web/shell/ThemeProvider";
 import { ToastProvider } from "../../../web/ui/ToastProvider";
 import { GlobalCommandPaletteProvider } from "../../../web/shell/GlobalCommandPaletteProvider";
 import { getTabsState, holdTabBusy } from "../../../web/dashboard/tabsStore";
@@ -55,11 +56,13 @@ window.frame = frame;
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
     <BrowserRouter>
-      <ToastProvider>
-        <AuthProvider>
-          <Root />
-        </AuthProvider>
-      </ToastProvider>
+      <ThemeProvider>
+        <ToastProvider>
+          <AuthProvider>
+            <Root />
+          </AuthProvider>
+        </ToastProvider>
+      </ThemeProvider>
     </BrowserRouter>
   </StrictMode>,
 );

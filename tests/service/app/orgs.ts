@@ -2,7 +2,16 @@
 // roles and e-mail addresses.
 
 import { announce, appFlavour, deletePhoto, putPhoto } from "../avatars";
-import { appError, field, json, textField, type Ctx, type Reply, type Router } from "../http";
+import {
+  appError,
+  engineError,
+  field,
+  json,
+  textField,
+  type Ctx,
+  type Reply,
+  type Router,
+} from "../http";
 import type { Service } from "../service";
 import { randomToken, type AgentRec, type OrgRole, type Product } from "../world";
 import { requireSession, sessionAnswer, sessionCookie } from "./session";
@@ -273,6 +282,25 @@ export function registerOrgs(router: Router, svc: Service): void {
     if (username !== null) agent.username = username;
     announce(svc, agent);
     return json(200, { agent_id: agent.agent_id, name: agent.name, username: agent.username });
+  });
+
+  // The member's own display name, on an engine-style path with engine-style errors.
+  router.patch("/v1/spaces/:space/agents/:agent", (ctx) => {
+    const found = activeMember(svc, ctx);
+    if ("status" in found) return engineError(found.status, "unauthorized", "Not signed in");
+    const { org, member } = found;
+    if (ctx.params.space !== org.space_id || ctx.params.agent !== member.agentId) {
+      return engineError(403, "forbidden", "You can only rename yourself");
+    }
+    const agent = svc.world.agent(org.space_id, member.agentId);
+    if (!agent) return engineError(404, "not_found", "No such member");
+    const name = (textField(ctx.body, "name") ?? "").trim();
+    if (name === "" || name.length > 128) {
+      return engineError(400, "invalid_name", "Name cannot be empty");
+    }
+    agent.name = name;
+    announce(svc, agent);
+    return json(200, { agent_id: agent.agent_id, name: agent.name });
   });
 
   router.put("/api/agents/:agent/avatar", (ctx) => {
