@@ -51,14 +51,18 @@ const PROBE = (signIn: boolean) => `(() => {
       });
       // The frame: the sidebar filled from the live room list. The window
       // opens at 800 x 600, a narrow layout, where the sidebar is a drawer.
-      const opener = await until(
-        () => document.querySelector('button[aria-label="Open navigation"]'),
-        "the navigation button",
-      );
-      opener.click();
+      // The frame closes the drawer whenever its address changes, which it
+      // may still do while it settles, so a press lost that way is made again.
+      let pressed = 0;
       const sidebar = await until(() => {
         const nav = document.querySelector('nav[aria-label="Sidebar"]');
-        return nav && nav.textContent.includes("engineering") ? nav : null;
+        if (nav) return nav.textContent.includes("engineering") ? nav : null;
+        const opener = document.querySelector('button[aria-label="Open navigation"]');
+        if (opener && Date.now() - pressed > 1000) {
+          pressed = Date.now();
+          opener.click();
+        }
+        return null;
       }, "the frame's sidebar with the space's channels");
       await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
       post({ event: "frame", text: sidebar.textContent.slice(0, 2000) });
@@ -154,8 +158,10 @@ describe("sign-in in the desktop window", () => {
 
     // It lands in the live frame: the sidebar lists the space's channels and
     // people from the store, loaded from the service and kept by the stream.
-    const frame = await p.until("the frame", () =>
-      p.probes.find((e) => e.event === "frame" || e.event === "probe-failed"),
+    const frame = await p.until(
+      "the frame",
+      () => p.probes.find((e) => e.event === "frame" || e.event === "probe-failed"),
+      30000,
     );
     expect(frame, JSON.stringify(frame)).toMatchObject({ event: "frame" });
     for (const name of ["Northwind Labs", "general", "engineering", "design"]) {
