@@ -35,6 +35,7 @@ import {
   RoomMessageMemory,
 } from "./roomSync";
 import type { EntryEvent, PresenceEvent, StepsUpdate, WorkUpdate } from "./streamEvents";
+import { threadAnchorOf } from "./threadRecords";
 import { clearTtlCaches, invalidateRoomDetails, invalidateRoomThreads } from "./ttlCache";
 import { clearScrollMemory } from "../ui/scrollMemory";
 import { parseTime } from "../ui/time";
@@ -140,15 +141,6 @@ interface HiddenThreadCount {
 
 const SILENT: EngineRequestOptions = { silent: true };
 const EMPTY_SET: ReadonlySet<string> = new Set();
-
-const anchorOf = (thread: Record<string, unknown>): unknown => {
-  const meta = thread.meta;
-  const fromMeta =
-    meta && typeof meta === "object"
-      ? (meta as { anchor_index?: unknown }).anchor_index
-      : undefined;
-  return fromMeta ?? thread.anchor_index;
-};
 
 export class DashboardStore {
   readonly space: string | null;
@@ -577,10 +569,7 @@ export class DashboardStore {
         );
         if (!still() || !this.asked.has(thread)) return;
         const match = threads.find(
-          (t): t is Record<string, unknown> =>
-            typeof t === "object" &&
-            t !== null &&
-            anchorOf(t as Record<string, unknown>) === anchor,
+          (t): t is Record<string, unknown> => threadAnchorOf(t) === anchor,
         );
         const participating = match?.participating;
         this.membership.set(thread, participating !== false);

@@ -30,13 +30,21 @@ export interface ThreadAnchor {
   lastActivityAt?: number;
 }
 
+/** The anchor index of an engine thread record (its meta first), or null. */
+export function threadAnchorOf(record: unknown): number | null {
+  if (!isObject(record)) return null;
+  const meta = isObject(record.meta) ? record.meta : {};
+  const anchor = isNumber(meta.anchor_index) ? meta.anchor_index : record.anchor_index;
+  return isNumber(anchor) ? anchor : null;
+}
+
 /** One engine thread record of `parentRoomId`, or null without an anchor or an id. */
 function readThread(parentRoomId: string, record: unknown): ThreadSummary | null {
   if (!isObject(record)) return null;
   const meta = isObject(record.meta) ? record.meta : {};
-  const anchor = isNumber(meta.anchor_index) ? meta.anchor_index : record.anchor_index;
+  const anchor = threadAnchorOf(record);
   const id = isText(meta.id) ? meta.id : record.id;
-  if (!isNumber(anchor) || !isText(id)) return null;
+  if (anchor === null || !isText(id)) return null;
   const summary: ThreadSummary = {
     threadRoomId: id,
     parentRoomId,

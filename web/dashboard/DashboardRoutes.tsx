@@ -16,11 +16,11 @@ import { useAuthState, useProduct } from "../core/AuthProvider";
 import { PageLoader } from "../ui/MascotLoader";
 import { documentsPathFor } from "./dashboardRoutes";
 import { editionConfig } from "./navRules";
-import { NotYetAvailableOverlay } from "./NotYetAvailable";
+import NotYetAvailablePage, { NotYetAvailableOverlay } from "./NotYetAvailable";
 import { canGoBack, useAppNavigate } from "./useAppNavigate";
 
-// Until their areas land, every screen is the same lazily loaded stand-in page.
-const NotYetAvailablePage = lazy(() => import("./NotYetAvailable"));
+// Until their areas land, every screen is the same stand-in page
+// (NotYetAvailablePage), which the layout already loads with the overlays.
 const MenuPage = lazy(() => import("./MenuPage"));
 const AccountPage = lazy(() => import("./AccountPage"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
