@@ -297,10 +297,10 @@ export function readGithubTokenCheck(value: unknown): GithubTokenCheck | null {
 }
 
 export function readEgressSettings(value: unknown): EgressSettings | null {
-  if (!isObject(value)) return null;
+  if (!isObject(value) || (value.mode !== "open" && value.mode !== "allowlist")) return null;
   const settings: EgressSettings = {
     enabled: value.enabled === true,
-    mode: value.mode === "allowlist" ? "allowlist" : "open",
+    mode: value.mode,
     denylist: texts(value.denylist),
     approved: listOf(value.approved, (item) => {
       if (!isObject(item) || !isText(item.domain)) return null;
