@@ -442,6 +442,19 @@ describe("failed answers", () => {
     expect(error).toMatchObject({ status, message, reconnect });
   });
 
+  it("takes a write answered without a body, and refuses an answer that is not JSON", async () => {
+    await control.script(
+      { origin: "app", method: "PUT", path: "/api/managed/budget", status: 200, text: "" },
+      { origin: "app", method: "GET", path: "/api/managed/egress", status: 200, text: "<html>" },
+    );
+    await expect(managedApi.setBudget(100)).resolves.toBeUndefined();
+    await expect(managedApi.egress()).rejects.toMatchObject({
+      name: "ManagedError",
+      status: 200,
+      message: "The server's answer could not be read",
+    });
+  });
+
   it("never fails an event or the Notion check", async () => {
     await control.script(
       { origin: "app", method: "POST", path: "/api/managed/events", status: 500 },

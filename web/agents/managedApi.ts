@@ -74,13 +74,24 @@ async function send(method: Method, path: string, body?: unknown): Promise<unkno
   const res = method === "GET" ? await fetchOnce(path) : await withRestartConfirm(path, fetchOnce);
   if (!res.ok) throw await failure(res);
   if (res.status === 204) return undefined;
-  return (await res.json()) as unknown;
+  // A write the server took but answered without a body is still taken.
+  const text = await res.text();
+  if (text.trim() === "") return undefined;
+  try {
+    return JSON.parse(text) as unknown;
+  } catch {
+    throw unreadable(res.status);
+  }
+}
+
+function unreadable(status: number): ManagedError {
+  return new ManagedError(status, "The server's answer could not be read");
 }
 
 /** A field of an answer read by `read`; an answer without it is a failure of that request. */
 function fieldOf<T>(answer: unknown, name: string, read: (value: unknown) => T | null): T {
   const value = read(isObject(answer) ? answer[name] : undefined);
-  if (value === null) throw new ManagedError(200, "The server's answer could not be read");
+  if (value === null) throw unreadable(200);
   return value;
 }
 
@@ -107,7 +118,7 @@ function overview(): Promise<ManagedOverview> {
   if (inFlight && inFlight.space === space) return inFlight.answer;
   const answer = read("").then((body) => {
     const parsed = readManagedOverview(body);
-    if (!parsed) throw new ManagedError(200, "The server's answer could not be read");
+    if (!parsed) throw unreadable(200);
     return parsed;
   });
   const entry = { space, answer };
@@ -157,7 +168,7 @@ function llmKeyBody(key: string, baseUrl?: string) {
 
 const egressOf = (answer: unknown): EgressSettings => {
   const settings = readEgressSettings(answer);
-  if (!settings) throw new ManagedError(200, "The server's answer could not be read");
+  if (!settings) throw unreadable(200);
   return settings;
 };
 
@@ -178,7 +189,7 @@ export const managedApi = {
 
   async checkToken(token: string): Promise<GithubTokenCheck> {
     const check = readGithubTokenCheck(await write("POST", "/github/token", { token }));
-    if (!check) throw new ManagedError(200, "The server's answer could not be read");
+    if (!check) throw unreadable(200);
     return check;
   },
 
