@@ -276,6 +276,17 @@ export class ServiceControl {
     return this.call("POST", "invites", options) as Promise<MailedLink>;
   }
 
+  /** The space's automatically created agent as the managed overview reports it (null: none). */
+  setAutoAgent(space: string, status: string | null, error?: string): Promise<unknown> {
+    return this.call("POST", "managed/auto-agent", { space, status, error });
+  }
+
+  /** The product events the page reported for a space's managed agents. */
+  async managedEvents(space: string): Promise<string[]> {
+    const path = `managed/events?space=${encodeURIComponent(space)}`;
+    return ((await this.call("GET", path)) as { events: string[] }).events;
+  }
+
   async accounts(): Promise<DemoAccount[]> {
     return ((await this.call("GET", "seed")) as { accounts: DemoAccount[] }).accounts;
   }

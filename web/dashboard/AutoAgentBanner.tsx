@@ -3,8 +3,9 @@
 // owner or admin, or failed.
 
 import { useCallback, useEffect, useRef, useState } from "react";
-import { appFetch, appFetchPublic } from "../core/appFetch";
+import { appFetchPublic } from "../core/appFetch";
 import { useAuthStateOptional } from "../core/AuthProvider";
+import { managedApi } from "../agents/managedApi";
 import { Icon } from "../ui/Icon";
 import { cx, TEXT_BUTTON_CLASS } from "../ui/styleClasses";
 import {
@@ -22,13 +23,10 @@ import {
 
 export type OverviewLoader = () => Promise<AutoAgentOverview | null>;
 
-/** The managed overview, or null when it cannot be had. */
+/** The shared managed overview, or null when it cannot be had. */
 export const loadManagedOverview: OverviewLoader = async () => {
   try {
-    const res = await appFetch("/api/managed");
-    if (!res.ok) return null;
-    const body: unknown = await res.json();
-    return typeof body === "object" && body !== null ? (body as AutoAgentOverview) : null;
+    return await managedApi.overview();
   } catch {
     return null;
   }

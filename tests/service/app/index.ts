@@ -6,6 +6,7 @@ import type { Service } from "../service";
 import { registerAccount } from "./account";
 import { registerAppAuth } from "./auth";
 import { registerDownloads } from "./downloads";
+import { registerManaged } from "./managed";
 import { registerOrgs } from "./orgs";
 
 export function registerApp(router: Router, svc: Service): void {
@@ -13,4 +14,5 @@ export function registerApp(router: Router, svc: Service): void {
   registerAccount(router, svc);
   registerOrgs(router, svc);
   registerDownloads(router, svc);
+  registerManaged(router, svc);
 }
