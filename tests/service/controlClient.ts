@@ -276,6 +276,11 @@ export class ServiceControl {
     return this.call("POST", "invites", options) as Promise<MailedLink>;
   }
 
+  /** The next marketplace install stops with an error after making `after` skills. */
+  failNextInstall(after: number): Promise<unknown> {
+    return this.call("POST", "marketplace/fail-install", { after });
+  }
+
   async accounts(): Promise<DemoAccount[]> {
     return ((await this.call("GET", "seed")) as { accounts: DemoAccount[] }).accounts;
   }

@@ -6,6 +6,8 @@ import type { Service } from "../service";
 import { registerAccount } from "./account";
 import { registerAppAuth } from "./auth";
 import { registerDownloads } from "./downloads";
+import { registerMandatePolicy } from "./mandatePolicy";
+import { registerMarketplace } from "./marketplace";
 import { registerOrgs } from "./orgs";
 
 export function registerApp(router: Router, svc: Service): void {
@@ -13,4 +15,6 @@ export function registerApp(router: Router, svc: Service): void {
   registerAccount(router, svc);
   registerOrgs(router, svc);
   registerDownloads(router, svc);
+  registerMandatePolicy(router, svc);
+  registerMarketplace(router, svc);
 }
