@@ -96,7 +96,7 @@ function readHandle(svc: Service, space: string, value: unknown, self?: string) 
   if (handle.length > 64 || !HANDLE.test(handle))
     return engineError(400, "bad_request", "That handle can't be used");
   const taken = setsOf(svc.world, space).some((s) => s.id !== self && s.kind.handle === handle);
-  if (taken) return engineError(409, "handle_taken", `@${handle} is already another set's handle`);
+  if (taken) return engineError(400, "handle_taken", `@${handle} is already another set's handle`);
   return handle;
 }
 
