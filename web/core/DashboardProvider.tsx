@@ -311,6 +311,8 @@ export const useDashboardActionsOptional = (): DashboardActions | null =>
 export const useDashboardActions = (): DashboardActions =>
   required(useContext(ActionsContext), "useDashboardActions");
 
+export const useDashboardMandatesOptional = (): DashboardMandates | null =>
+  useContext(MandatesContext);
 export const useDashboardMandates = (): DashboardMandates =>
   required(useContext(MandatesContext), "useDashboardMandates");
 

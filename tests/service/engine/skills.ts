@@ -2,6 +2,7 @@
 // with a revision per change, the agents attached to them) and the agents'
 // mandates (their sets in order and what the engine resolves from them).
 
+import { createHash } from "node:crypto";
 import { engineError, field, json, noContent, type Ctx, type Reply, type Router } from "../http";
 import type { Service } from "../service";
 import { randomToken, type RoomRec } from "../world";
@@ -403,7 +404,9 @@ export function registerSkills(router: Router, svc: Service): void {
         "Only the agent, an owner or admin, or the owner of one of its skill sets can read its mandate",
       );
     const mandate = resolveMandate(world(), who.space, agent);
-    const etag = `"${mandate.hash}"`;
+    // The validation token covers the policy too, which the hash leaves out.
+    const tag = createHash("sha256").update(JSON.stringify([mandate.hash, mandate.policy]));
+    const etag = `"${tag.digest("hex").slice(0, 32)}"`;
     if (ctx.headers["if-none-match"] === etag) return { status: 304, headers: { ETag: etag } };
     return json(200, mandate, { ETag: etag });
   });
