@@ -404,8 +404,10 @@ export function registerSkills(router: Router, svc: Service): void {
         "Only the agent, an owner or admin, or the owner of one of its skill sets can read its mandate",
       );
     const mandate = resolveMandate(world(), who.space, agent);
-    // The validation token covers the policy too, which the hash leaves out.
-    const tag = createHash("sha256").update(JSON.stringify([mandate.hash, mandate.policy]));
+    // The validation token covers all of the resolution (its sets, policy and
+    // warnings too), not only the hash of the required skills.
+    const { generated_at_ms: _at, ...resolution } = mandate;
+    const tag = createHash("sha256").update(JSON.stringify(resolution));
     const etag = `"${tag.digest("hex").slice(0, 32)}"`;
     if (ctx.headers["if-none-match"] === etag) return { status: 304, headers: { ETag: etag } };
     return json(200, mandate, { ETag: etag });
