@@ -18,8 +18,8 @@ const TAG = "mandate";
 
 export interface AttachSkillSetDialogProps {
   agent: Pick<Agent, "agent_id" | "name">;
-  /** `attached` tells whether a set was attached. */
-  onClose: (attached: boolean) => void;
+  /** After an attach, or on Cancel. */
+  onClose: () => void;
 }
 
 export function AttachSkillSetDialog({ agent, onClose }: AttachSkillSetDialogProps) {
@@ -45,7 +45,7 @@ export function AttachSkillSetDialog({ agent, onClose }: AttachSkillSetDialogPro
     try {
       await attachSkillSet(space, choice, agent.agent_id);
       await refreshMandateSummary(agent.agent_id);
-      onClose(true);
+      onClose();
     } catch (error) {
       // The engine client showed the reason; the choice stays for another try.
       logger.warn(TAG, "Attach failed:", error);
@@ -60,7 +60,7 @@ export function AttachSkillSetDialog({ agent, onClose }: AttachSkillSetDialogPro
       busyLabel="Attaching..."
       busy={busy}
       submitDisabled={choice === "" || atLimit}
-      onCancel={() => onClose(false)}
+      onCancel={onClose}
       onSubmit={() => void attach()}
     >
       {candidates.length === 0 ? (

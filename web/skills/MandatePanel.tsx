@@ -195,8 +195,7 @@ export function MandatePanel({ agent, canManage, onClose, inline = false }: Mand
     }
   };
 
-  const closeAttach = (attached: boolean) => {
-    void attached;
+  const closeAttach = () => {
     setAttaching(false);
     reload().catch(() => setSetError("Failed to refresh the mandate"));
   };

@@ -7,8 +7,10 @@ import { engineError, field, json, noContent, type Ctx, type Reply, type Router 
 import type { Service } from "../service";
 import { randomToken, type RoomRec } from "../world";
 import { requireMember, type Member } from "./auth";
+import { roomView } from "./views";
 import {
   activeVersion,
+  addSkill,
   addSkillSet,
   attachedTo,
   emitForSet,
@@ -412,6 +414,27 @@ export function registerSkills(router: Router, svc: Service): void {
     if (ctx.headers["if-none-match"] === etag) return { status: 304, headers: { ETag: etag } };
     return json(200, mandate, { ETag: etag });
   });
+}
+
+/** A new skill room (the creator owns it), with no prompt version yet. */
+export function createSkillRoom(svc: Service, who: Member, body: unknown): Reply {
+  const name = field(body, "name");
+  if (typeof name !== "string" || name.trim() === "")
+    return engineError(400, "invalid_request", "A skill needs a name");
+  const description = field(body, "description");
+  const triggers = field(field(body, "skill"), "trigger_patterns");
+  const room = addSkill(svc.world, {
+    id: randomToken("skill-"),
+    space: who.space,
+    name: name.trim(),
+    owner: who.agentId,
+    description: typeof description === "string" ? description : "",
+    status: "draft",
+    triggers: Array.isArray(triggers)
+      ? triggers.filter((t): t is string => typeof t === "string" && t.trim() !== "")
+      : [],
+  });
+  return json(201, roomView(svc.world, room, who.agentId));
 }
 
 /** A new message in a skill room is a new prompt version: the agents using it are told. */
