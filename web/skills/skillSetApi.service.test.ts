@@ -143,6 +143,25 @@ describe("the skill-set calls", () => {
     expect((await getSkillSet("northwind", id!)).name).toBe("Fresh");
   });
 
+  it("reads bare list answers, and refuses a set answer that is no set", async () => {
+    await signedInEngine(control);
+    await control.script(
+      {
+        path: "/v1/spaces/northwind/skill-sets",
+        status: 200,
+        body: [{ id: "a" }, { name: "no id" }],
+      },
+      { path: "/v1/spaces/northwind/skill-sets/a", status: 200, body: [] },
+    );
+    expect((await listSkillSets("northwind")).map((s) => s.id)).toEqual(["a"]);
+    const error = await getSkillSet("northwind", "a", SILENT).catch((e) => e);
+    expect([error instanceof ApiError, error.status, error.message]).toEqual([
+      true,
+      500,
+      "Unexpected skill set response",
+    ]);
+  });
+
   it("refuses to attach a draft set or a ninth one, with the engine's message", async () => {
     await signedInEngine(control);
     const draft = await attachSkillSet(
