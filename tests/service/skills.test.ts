@@ -131,6 +131,10 @@ describe("mandates", () => {
             body: JSON.stringify({ skills_policy: "mandate_first", enforce_mandate: false }),
           }),
       ],
+      [
+        "an unpublished skill",
+        () => engine("/rooms/skill-code-review", "PATCH", { skill_status: "draft" }),
+      ],
       ["a detached set", () => engine("/skill-sets/set-reviewer/agents/nw-atlas", "DELETE")],
     ];
     let revision = 0;

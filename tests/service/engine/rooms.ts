@@ -14,7 +14,7 @@ import {
 import type { Service } from "../service";
 import { randomToken, type RoomRec, type RoomRole } from "../world";
 import { requireMember, type Member } from "./auth";
-import { createSkillRoom } from "./skills";
+import { createSkillRoom, noteSkillChange } from "./skills";
 import { roomView } from "./views";
 
 const ROLES: readonly RoomRole[] = ["owner", "admin", "member", "readonly"];
@@ -173,6 +173,7 @@ export function registerRooms(router: Router, svc: Service): void {
       const value = field(ctx.body, key);
       if (value !== undefined) room.kind[key] = value;
     }
+    if (room.kind.type === "skill") noteSkillChange(svc, room, ctx.body);
     svc.emitWork(room);
     return json(200, roomView(world(), room, found.who.agentId));
   });

@@ -437,6 +437,17 @@ export function createSkillRoom(svc: Service, who: Member, body: unknown): Reply
   return json(201, roomView(svc.world, room, who.agentId));
 }
 
+/** A skill's own fields changed (its status, its triggers): the agents using it are told. */
+export function noteSkillChange(svc: Service, room: RoomRec, body: unknown): void {
+  const status = field(body, "skill_status");
+  if (status === "draft" || status === "published" || status === "archived")
+    room.kind.status = status;
+  const triggers = field(body, "trigger_patterns");
+  if (Array.isArray(triggers))
+    room.kind.trigger_patterns = triggers.filter((t): t is string => typeof t === "string");
+  emitForSkill(svc, room.space, room.id);
+}
+
 /** A new message in a skill room is a new prompt version: the agents using it are told. */
 export function noteSkillMessage(svc: Service, room: RoomRec): void {
   if (room.kind.type !== "skill") return;
