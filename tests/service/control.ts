@@ -13,6 +13,7 @@ import {
 } from "./http";
 import type { Service } from "./service";
 import type { StreamTarget } from "./engine/stream";
+import { registerMarketplaceControl } from "./app/marketplace";
 import { DEMO_ACCOUNTS } from "./seed";
 import { registerManagedControl } from "./app/managed";
 import { randomToken, type AgentStatusLine, type OrgRole } from "./world";
@@ -31,6 +32,7 @@ function targetOf(body: unknown): StreamTarget {
 }
 
 export function registerControl(router: Router, svc: Service): void {
+  registerMarketplaceControl(router, svc);
   router.get("/__control/origins", () => json(200, svc.origins));
   router.get("/__control/seed", () => json(200, { accounts: DEMO_ACCOUNTS }));
   registerManagedControl(router, svc);

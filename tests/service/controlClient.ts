@@ -287,6 +287,11 @@ export class ServiceControl {
     return ((await this.call("GET", path)) as { events: string[] }).events;
   }
 
+  /** The next marketplace install stops with an error after making `after` skills. */
+  failNextInstall(after: number): Promise<unknown> {
+    return this.call("POST", "marketplace/fail-install", { after });
+  }
+
   async accounts(): Promise<DemoAccount[]> {
     return ((await this.call("GET", "seed")) as { accounts: DemoAccount[] }).accounts;
   }

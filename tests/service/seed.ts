@@ -3,6 +3,7 @@
 // hundred messages with Markdown and code, and threads. Deterministic: the
 // same messages in the same order on every start (times are relative to now).
 
+import { seedSkills } from "./skillsSeed";
 import type { AgentRec, EntryRec, OrgRole, Product, RoomMember, RoomRec, World } from "./world";
 
 export const DEMO_PASSWORD = "ovela-demo";
@@ -298,7 +299,7 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
       key_id: `key_${bot.username}`,
       created_at: iso(created + DAY),
       revoked_at: null,
-      skills_policy: "mandate",
+      skills_policy: bot.username === "atlas" ? "mandate_only" : "mandate_first",
       enforce_mandate: bot.username === "atlas",
       avatar: null,
       alwaysOnline: bot.online,
@@ -550,7 +551,7 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
     key_id: null,
     created_at: iso(now - 3 * DAY),
     revoked_at: null,
-    skills_policy: "open",
+    skills_policy: "mandate_first",
     enforce_mandate: false,
     avatar: null,
   });
@@ -617,5 +618,6 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
     next_run_ms: now + DAY,
     last_run_ms: now - DAY,
   });
+  seedSkills(world);
   return tokens;
 }

@@ -264,7 +264,7 @@ export class World {
       key_id: null,
       created_at: new Date(this.now()).toISOString(),
       revoked_at: null,
-      skills_policy: "open",
+      skills_policy: "mandate_first",
       enforce_mandate: false,
       avatar: null,
     };

@@ -162,7 +162,9 @@ function readAgentStatus(d: Obj, ctx: ReadContext): AgentStatusEvent | null {
   return { agent_id: d.agent_id, line: readAgentStatusLine(d, ctx.now) };
 }
 
-function readMandate(d: Obj): MandateUpdate | null {
+/** The "mandate_update" of an agent: its mandate's revision and hash changed. */
+export function readMandateUpdate(d: unknown): MandateUpdate | null {
+  if (!isObject(d)) return null;
   if (!isText(d.agent_id)) return null;
   return {
     agent_id: d.agent_id,
@@ -240,7 +242,7 @@ const READERS: { [K in StreamEventName]: (d: Obj, ctx: ReadContext) => unknown }
   typing: readTyping,
   presence: readPresence,
   agent_status: readAgentStatus,
-  mandate_update: readMandate,
+  mandate_update: readMandateUpdate,
   thread_update: readThread,
   offset_update: readOffset,
   reaction_update: readReaction,

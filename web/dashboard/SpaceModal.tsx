@@ -19,6 +19,7 @@ import { useToast } from "../ui/ToastProvider";
 import { copyToClipboard } from "./copyToClipboard";
 import { DISPLAY_NAME_MAX, canManageSpace } from "./orgRoles";
 import { deleteOrg, errorText, patchOrg, type OrgAnswer } from "./spaceApi";
+import { SpaceAgents } from "./SpaceAgents";
 import { SpacePeople, type SpacePeopleProps } from "./SpacePeople";
 import { useAppNavigate } from "./useAppNavigate";
 import { useOrgRole } from "./useOrgRole";
@@ -217,6 +218,7 @@ export function SpaceModal({ org, onClose, initialTab = "general", people }: Spa
           {tab === "people" ? (
             <div className="pt-4">
               <SpacePeople {...people} />
+              <SpaceAgents />
             </div>
           ) : (
             <>

@@ -7,6 +7,8 @@ import { registerAccount } from "./account";
 import { registerAppAuth } from "./auth";
 import { registerDownloads } from "./downloads";
 import { registerManaged } from "./managed";
+import { registerMandatePolicy } from "./mandatePolicy";
+import { registerMarketplace } from "./marketplace";
 import { registerOrgs } from "./orgs";
 
 export function registerApp(router: Router, svc: Service): void {
@@ -15,4 +17,6 @@ export function registerApp(router: Router, svc: Service): void {
   registerOrgs(router, svc);
   registerDownloads(router, svc);
   registerManaged(router, svc);
+  registerMandatePolicy(router, svc);
+  registerMarketplace(router, svc);
 }

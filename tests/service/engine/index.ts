@@ -7,6 +7,7 @@ import { registerEngineAuth } from "./auth";
 import { registerMessages } from "./messages";
 import { registerRooms } from "./rooms";
 import { registerSearch } from "./search";
+import { registerSkills } from "./skills";
 import { registerStream } from "./stream";
 import { registerThreads } from "./threads";
 import { registerUploads } from "./uploads";
@@ -18,6 +19,7 @@ export function registerEngine(router: Router, svc: Service): void {
   registerThreads(router, svc);
   registerAgents(router, svc);
   registerSearch(router, svc);
+  registerSkills(router, svc);
   registerUploads(router, svc);
   registerStream(router, svc);
 }

@@ -4,6 +4,7 @@ import { engineError, field, json, noContent, type Router } from "../http";
 import type { Service } from "../service";
 import type { Part } from "../world";
 import { memberAndRoom } from "./rooms";
+import { noteSkillMessage } from "./skills";
 import { entryView, reactionsView } from "./views";
 
 const MAX_PAGE = 500;
@@ -97,6 +98,7 @@ export function registerMessages(router: Router, svc: Service): void {
     room.typing.delete(who.agentId);
     room.offsets.set(who.agentId, { index: entry.global_index, at_ms: entry.timestamp_ms });
     svc.emitEntry(room, entry);
+    noteSkillMessage(svc, room);
     return json(200, {
       global_index: entry.global_index,
       timestamp_ms: entry.timestamp_ms,
