@@ -13,6 +13,7 @@ import {
 } from "./http";
 import type { Service } from "./service";
 import type { StreamTarget } from "./engine/stream";
+import { registerMessageControl } from "./controlMessages";
 import { DEMO_ACCOUNTS } from "./seed";
 import { randomToken, type AgentStatusLine, type OrgRole } from "./world";
 
@@ -32,6 +33,7 @@ function targetOf(body: unknown): StreamTarget {
 export function registerControl(router: Router, svc: Service): void {
   router.get("/__control/origins", () => json(200, svc.origins));
   router.get("/__control/seed", () => json(200, { accounts: DEMO_ACCOUNTS }));
+  registerMessageControl(router, svc);
 
   router.post("/__control/reset", () => {
     svc.reset();
