@@ -202,14 +202,15 @@ export function useRoomMessages(options: RoomMessagesOptions): RoomMessages {
       remembered: boolean,
       isStale: IsStale,
     ): Promise<void> => {
-      let baseList = base;
-      if (baseList && syncedTo.current !== undefined) {
+      /** After a reset, what the discarded copy covered (up to here) leaves the list. */
+      let droppedTo: number | null = null;
+      if (base && syncedTo.current !== undefined) {
         const to = syncedTo.current;
         try {
           const result = await catchUpRoom(
             s,
             r,
-            baseList.filter((e) => e.global_index <= to),
+            base.filter((e) => e.global_index <= to),
             to,
             QUIET,
           );
@@ -231,7 +232,7 @@ export function useRoomMessages(options: RoomMessagesOptions): RoomMessages {
           }
           logger.info(TAG, `cache for ${r} reset: ${result.reason}`);
           syncedTo.current = undefined;
-          baseList = null;
+          droppedTo = to;
           void dropCachedRoom(s, r);
         } catch (error) {
           if (isStale()) return;
@@ -253,7 +254,13 @@ export function useRoomMessages(options: RoomMessagesOptions): RoomMessages {
         loadedRooms.current.add(r);
         const entries = readPageEntries(page.entries);
         const last = entries[entries.length - 1];
-        const current = messagesRef.current;
+        const cutoff = droppedTo;
+        const current =
+          cutoff === null
+            ? messagesRef.current
+            : messagesRef.current.filter(
+                (e) => isPendingIndex(e.global_index) || e.global_index > cutoff,
+              );
         if (remembered && pageReaches(entries, current)) {
           // The page joins the remembered window: both stay, the range stays unknown.
           setMessages(unionMerge(entries, current));
