@@ -13,9 +13,11 @@ import { AuthProvider, useAuthState } from "../../core/AuthProvider";
 import { setClientEnvironment } from "../../core/clientEnvironment";
 import { ConnectionStatus } from "../../core/connectionStatus";
 import type { Entry } from "../../core/entry";
+import { mentionDirectoryOf } from "../../core/mentions";
 import { KEYS } from "../../core/sessionKeys";
 import { SSEManagerProvider } from "../../core/SSEManagerProvider";
 import { useRoomMessages, type RoomMessagesOptions } from "../useRoomMessages";
+import { useRoomSend } from "../useRoomSend";
 import { useSendMessage } from "../useSendMessage";
 import { useTyping } from "../useTyping";
 
@@ -60,6 +62,9 @@ export function SignedIn({
 
 export interface RoomProps {
   room: string | null;
+  /** The room's kind, for the room send's task rule. */
+  kind?: Record<string, unknown> | null;
+  implicitTarget?: string | null;
   target?: number | null;
   reloadKey?: number;
   unread?: boolean;
@@ -72,6 +77,11 @@ export interface RoomSpies {
   onRoomEnter: Mock<RoomMessagesOptions["onRoomEnter"]>;
   onRefused: Mock<() => void>;
 }
+
+const DIRECTORY = mentionDirectoryOf([
+  { agent_id: "nw-alice", username: "alice" },
+  { agent_id: "nw-atlas", username: "atlas" },
+]);
 
 /** The room screen's wiring of the hooks, without the view. */
 function useRoom(props: RoomProps, spies: RoomSpies) {
@@ -100,8 +110,18 @@ function useRoom(props: RoomProps, spies: RoomSpies) {
     pendingMessageTimeouts: timeline.pendingMessageTimeouts,
     activeRoomRef: timeline.activeRoomRef,
   });
+  const roomSend = useRoomSend({
+    space,
+    room: props.room,
+    kind: props.kind ?? null,
+    mentionDirectory: DIRECTORY,
+    implicitTarget: props.implicitTarget ?? null,
+    send,
+    clearTyping: typing.clear,
+    stickToBottomRef: timeline.stickToBottomRef,
+  });
   const location = useLocation();
-  return { ...timeline, typing, send, routerState: location.state as unknown };
+  return { ...timeline, typing, send, roomSend, routerState: location.state as unknown };
 }
 
 /** Mounts the signed-in tree with no room, waits for the stream, then returns the hook. */
