@@ -11,7 +11,7 @@ import {
 } from "../core/encryptedCache";
 import type { Entry } from "../core/entry";
 import { listMessages } from "../core/roomMessages";
-import { clearRoomMemory, RoomMessageMemory } from "../core/roomSync";
+import { clearRoomMemory, rememberRoomScroll, RoomMessageMemory } from "../core/roomSync";
 import { resetSpaceStream } from "../core/spaceStream";
 import { indexes, mountRoom, settle, storeSession, textOf } from "./testing/roomHarness";
 
@@ -48,6 +48,23 @@ async function messageRequests(since = 0, room = "*") {
   });
 }
 
+/** A memory record of the room, known complete up to its last entry. */
+function remember(room: string, held: Entry[], filledAt: number) {
+  RoomMessageMemory.set(room, {
+    messages: held,
+    hasMore: true,
+    filledAt,
+    syncedTo: held.at(-1)!.global_index,
+  });
+}
+
+/** The same copy in memory (filled before this connection) and in the encrypted cache. */
+async function rememberAndCache(room: string, held: Entry[]) {
+  remember(room, held, 0);
+  scheduleCacheRoom("northwind", room, held, held.at(-1)!.global_index);
+  await flushCacheWrites();
+}
+
 const PENDING_INDEX = 2_000_000_000_000;
 const pendingOf = (text: string): Entry => ({
   global_index: PENDING_INDEX,
@@ -66,12 +83,7 @@ describe("entering a room", () => {
     await storeSession(control);
     const view = await mountRoom(control);
     const held = await newest("general", 20);
-    RoomMessageMemory.set("general", {
-      messages: held,
-      hasMore: true,
-      filledAt: Date.now(),
-      syncedTo: held.at(-1)!.global_index,
-    });
+    remember("general", held, Date.now());
     const mark = await control.mark();
     view.rerender({ room: "general" });
     expect(indexes(view.result.current.messages)).toEqual(indexes(held));
@@ -92,12 +104,7 @@ describe("entering a room", () => {
     const view = await mountRoom(control);
     const held = (await newest("general", 20)).slice(0, 15);
     const to = held.at(-1)!.global_index;
-    RoomMessageMemory.set("general", {
-      messages: held,
-      hasMore: true,
-      filledAt: ConnectionStatus.getSnapshot().connectedAt! - 1000,
-      syncedTo: to,
-    });
+    remember("general", held, ConnectionStatus.getSnapshot().connectedAt! - 1000);
     const mark = await control.mark();
     view.rerender({ room: "general" });
     expect(indexes(view.result.current.messages)).toEqual(indexes(held));
@@ -166,9 +173,7 @@ describe("entering a room", () => {
       const view = await mountRoom(control);
       const held = (await newest("design", 30)).slice(0, 10);
       const to = held.at(-1)!.global_index;
-      RoomMessageMemory.set("design", { messages: held, hasMore: true, filledAt: 0, syncedTo: to });
-      scheduleCacheRoom("northwind", "design", held, to);
-      await flushCacheWrites();
+      await rememberAndCache("design", held);
       await raise(to);
       // The newest page waits; meanwhile a live entry newer than any page arrives.
       await control.script({
@@ -222,6 +227,39 @@ describe("entering a room", () => {
     expect(shown.slice(0, 10).every((e) => e.timestamp_ms >= floor)).toBe(true);
     expect(textOf(shown.at(-1))).toBe("on its way");
     view.unmount();
+  });
+});
+
+describe("the scroll position at entry", () => {
+  it.each([
+    ["restored where the member left", { atBottom: false, unread: false, inList: true }, true],
+    [
+      "at the bottom when they left it there",
+      { atBottom: true, unread: false, inList: true },
+      false,
+    ],
+    [
+      "at the bottom when there is something unread",
+      { atBottom: false, unread: true, inList: true },
+      false,
+    ],
+    [
+      "at the bottom when the anchor is not held",
+      { atBottom: false, unread: false, inList: false },
+      false,
+    ],
+  ])("%s", async (_name, { atBottom, unread, inList }, restored) => {
+    await storeSession(control);
+    const view = await mountRoom(control);
+    const held = await newest("general", 20);
+    remember("general", held, Date.now());
+    const anchor = inList ? held[5]!.global_index : 1;
+    rememberRoomScroll("general", { globalIndex: anchor, offsetFromTop: 12, atBottom });
+    view.rerender({ room: "general", unread });
+    const { stickToBottomRef, scrollAnchor } = view.result.current;
+    expect([stickToBottomRef.current, scrollAnchor.current]).toEqual(
+      restored ? [false, { globalIndex: anchor, offsetFromTop: 12 }] : [true, null],
+    );
   });
 });
 
@@ -329,9 +367,7 @@ describe("refusals", () => {
     const view = await mountRoom(control);
     const held = await newest("design", 10);
     const to = held.at(-1)!.global_index;
-    RoomMessageMemory.set("design", { messages: held, hasMore: true, filledAt: 0, syncedTo: to });
-    scheduleCacheRoom("northwind", "design", held, to);
-    await flushCacheWrites();
+    await rememberAndCache("design", held);
     await control.script({
       path: "/v1/spaces/northwind/rooms/design/messages",
       status: 404,

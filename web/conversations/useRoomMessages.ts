@@ -190,7 +190,7 @@ export function useRoomMessages(options: RoomMessagesOptions): RoomMessages {
   };
 
   /**
-   * Steps 7 and 8 of entering: the gap since `syncedTo` from `base`, else
+   * The last part of entering: the gap since `syncedTo` from `base`, else
    * (no known range, or a reset) the newest page. `remembered` is true when a
    * remembered list without a known range is shown.
    */
@@ -292,7 +292,7 @@ export function useRoomMessages(options: RoomMessagesOptions): RoomMessages {
     const cb = callbacks.current;
     const targetIndex = target.current.target;
 
-    // 1. What memory holds shows at once.
+    // What memory holds shows at once.
     const memory = RoomMessageMemory.get(r);
     if (memory) {
       setMessages([...memory.messages]);
@@ -314,7 +314,7 @@ export function useRoomMessages(options: RoomMessagesOptions): RoomMessages {
     setHighlighted(null);
     cb.resetThreads();
 
-    // 2. Back where the member left the room, unless there is something new to see.
+    // Back where the member left the room, unless there is something new to see.
     const anchor = RoomScrollMemory.get(r);
     if (
       memory &&
@@ -331,7 +331,7 @@ export function useRoomMessages(options: RoomMessagesOptions): RoomMessages {
       };
     }
 
-    // 3. The room's details and who is typing, then the messages, then the threads.
+    // The room's details and who is typing, then the messages, then the threads.
     void cb.onRoomEnter(isStale);
     getTyping(s, r, { silent: true }).then(
       (answer) => {
@@ -379,12 +379,12 @@ export function useRoomMessages(options: RoomMessagesOptions): RoomMessages {
     };
 
     const main = async () => {
-      // 4. A message to jump to.
+      // A message to jump to.
       if (targetIndex !== null) {
         await jump(targetIndex);
         return;
       }
-      // 5. A remembered list filled during this connection is current. Its range
+      // A remembered list filled during this connection is current. Its range
       // must be known: a jump window leaves it unknown and is no current list.
       let base: readonly Entry[] | null = null;
       if (memory) {
@@ -402,7 +402,7 @@ export function useRoomMessages(options: RoomMessagesOptions): RoomMessages {
         }
         base = memory.messages;
       } else {
-        // 6. The encrypted copy.
+        // Without one, the encrypted copy.
         setLoading(true);
         const cached = await readCachedRoom<Entry>(s, r);
         if (isStale()) return;
@@ -415,7 +415,7 @@ export function useRoomMessages(options: RoomMessagesOptions): RoomMessages {
           setLoading(false);
         }
       }
-      // 7 and 8.
+      // Then only what is missing, or the newest page.
       await bringUpToDate(
         s,
         r,
