@@ -57,10 +57,6 @@ export type SendMessage = (
 
 const messageIdOf = (entry: Entry): unknown => entry.payload?.message_id;
 
-/** A pending index in threads and document discussions, distinct within one millisecond. */
-export const fineOptimisticIndex = (sendTimeMs: number): number =>
-  Math.floor(sendTimeMs * 1000 + Math.random() * 1000);
-
 export function useSendMessage(options: SendMessageOptions): SendMessage {
   const { token } = useAuthState();
   const latest = useRef({ ...options, token });
