@@ -60,6 +60,12 @@ describe("unionMerge", () => {
 });
 
 describe("pageReaches", () => {
+  it("goes by the window's top when it is known, not by live entries above it", () => {
+    const held = [e(10), e(49), e(125)];
+    expect(pageReaches([e(106), e(125)], held, 49)).toBe(false);
+    expect(pageReaches([e(40), e(125)], held, 49)).toBe(true);
+  });
+
   it.each<[string, Entry[], Entry[], boolean]>([
     ["the page starts inside the held window", [e(30), e(31)], [e(10), e(30)], true],
     ["the page starts right after it", [e(31)], [e(10), e(30)], false],

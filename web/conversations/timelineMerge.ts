@@ -76,12 +76,18 @@ export function unionMerge(fetched: readonly Entry[], current: readonly Entry[])
 
 /**
  * Whether a newest page joins a remembered list without a gap: its first
- * index is at or below the last confirmed entry held.
+ * index is at or below the top of what is known to be gap-free there (the
+ * remembered window's last index when known; else the last confirmed entry
+ * held).
  */
-export function pageReaches(page: readonly Entry[], current: readonly Entry[]): boolean {
+export function pageReaches(
+  page: readonly Entry[],
+  current: readonly Entry[],
+  windowTop?: number,
+): boolean {
   const first = page[0];
-  const last = lastConfirmed(current);
-  return first !== undefined && last !== undefined && first.global_index <= last.global_index;
+  const top = windowTop ?? lastConfirmed(current)?.global_index;
+  return first !== undefined && top !== undefined && first.global_index <= top;
 }
 
 /** The newest entry of the list that the server has confirmed. */

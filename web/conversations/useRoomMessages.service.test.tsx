@@ -288,6 +288,12 @@ describe("jumping to a message", () => {
     await settle();
     expect(await messageRequests(cleared, "engineering")).toEqual([]);
 
+    // A live entry lands after the window; it does not make the window reach the newest page.
+    const posted = await control.post({ room: "engineering", sender: "nw-chen", text: "later" });
+    await waitFor(() =>
+      expect(view.result.current.messages.at(-1)?.global_index).toBe(posted.global_index),
+    );
+
     // Entering again in the same connection: the window is no current list; the newest page replaces it.
     view.rerender({ room: "general" });
     await waitFor(() => expect(view.result.current.loading).toBe(false));
@@ -298,6 +304,24 @@ describe("jumping to a message", () => {
     const latest = await newest("engineering", 20);
     await waitFor(() => expect(indexes(view.result.current.messages)).toEqual(indexes(latest)));
     view.unmount();
+  });
+  it("keeps a window that the newest page joins, with the page after it", async () => {
+    await storeSession(control);
+    const view = await mountRoom(control);
+    const latest = await newest("engineering", 20);
+    const near = latest[2]!.global_index;
+    view.rerender({ room: "engineering", target: near });
+    await waitFor(() => expect(view.result.current.highlightedMessageIndex).toBe(near));
+    const window = indexes(view.result.current.messages);
+    view.rerender({ room: "general" });
+    await waitFor(() => expect(view.result.current.loading).toBe(false));
+    view.rerender({ room: "engineering" });
+    await waitFor(() =>
+      expect(view.result.current.messages.at(-1)?.global_index).toBe(latest.at(-1)!.global_index),
+    );
+    const shown = indexes(view.result.current.messages);
+    expect(shown[0]).toBe(window[0]);
+    expect(shown.every((index, i) => i === 0 || index === shown[i - 1]! + 1)).toBe(true);
   });
 });
 

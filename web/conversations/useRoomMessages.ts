@@ -146,6 +146,8 @@ export function useRoomMessages(options: RoomMessagesOptions): RoomMessages {
   const syncedTo = useRef<number | undefined>(undefined);
   const liveMark = useRef<number | null>(null);
   const loadedRooms = useRef(new Set<string>());
+  /** Per room, the last index of a jump window known to be gap-free below it. */
+  const windowTops = useRef(new Map<string, number>());
   /** Raised by every entering run; a resync started for an older run stops. */
   const run = useRef(0);
   const entering = useRef(false);
@@ -170,6 +172,7 @@ export function useRoomMessages(options: RoomMessagesOptions): RoomMessages {
   const forget = useCallback((s: string, r: string) => {
     syncedTo.current = undefined;
     loadedRooms.current.delete(r);
+    windowTops.current.delete(r);
     RoomMessageMemory.delete(r);
     void dropCachedRoom(s, r);
   }, []);
@@ -261,10 +264,13 @@ export function useRoomMessages(options: RoomMessagesOptions): RoomMessages {
             : messagesRef.current.filter(
                 (e) => isPendingIndex(e.global_index) || e.global_index > cutoff,
               );
-        if (remembered && pageReaches(entries, current)) {
+        const top = windowTops.current.get(r);
+        if (remembered && pageReaches(entries, current, top)) {
           // The page joins the remembered window: both stay, the range stays unknown.
+          windowTops.current.set(r, Math.max(top ?? -1, last!.global_index));
           setMessages(unionMerge(entries, current));
         } else {
+          windowTops.current.delete(r);
           hasMoreRef.current = page.has_more === true && entries.length > 0;
           syncedTo.current = last?.global_index;
           liveMark.current = Date.now();
@@ -357,6 +363,9 @@ export function useRoomMessages(options: RoomMessagesOptions): RoomMessages {
         const entries = readPageEntries(page.entries);
         setMessages(entries);
         loadedRooms.current.add(r);
+        const top = entries[entries.length - 1];
+        if (top) windowTops.current.set(r, top.global_index);
+        else windowTops.current.delete(r);
         if (entries.length > 0)
           void callbacks.current.fetchThreads(
             isStale,
