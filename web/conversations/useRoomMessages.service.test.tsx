@@ -384,6 +384,32 @@ describe("the stream", () => {
   });
 });
 
+describe("the known-complete range", () => {
+  it("grows with live entries of the current connection, and the cache follows it", async () => {
+    await storeSession(control);
+    const view = await mountRoom(control, { room: "random" });
+    await waitFor(() => expect(view.result.current.loading).toBe(false));
+    const posted = await control.post({ room: "random", sender: "nw-bruno", text: "one more" });
+    await waitFor(() =>
+      expect(view.result.current.messages.at(-1)?.global_index).toBe(posted.global_index),
+    );
+    await settle();
+    await flushCacheWrites();
+    const cached = await readCachedRoom("northwind", "random");
+    expect(cached?.to).toBe(posted.global_index);
+    expect(RoomMessageMemory.peek("random")?.syncedTo).toBe(posted.global_index);
+  });
+
+  it("runs the entering again when the reload key is raised", async () => {
+    await storeSession(control);
+    const view = await mountRoom(control, { room: "random" });
+    await waitFor(() => expect(view.result.current.loading).toBe(false));
+    view.rerender({ room: "random", reloadKey: 1 });
+    await waitFor(() => expect(view.spies.onRoomEnter).toHaveBeenCalledTimes(2));
+    expect(view.spies.resetThreads).toHaveBeenCalledTimes(2);
+  });
+});
+
 describe("refusals", () => {
   it("forgets a room answering 404 in memory and in the cache", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
