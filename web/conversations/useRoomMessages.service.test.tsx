@@ -131,6 +131,24 @@ describe("entering a room", () => {
     view.unmount();
   });
 
+  it("does not take a copy left before its catch-up answered for a current one", async () => {
+    await storeSession(control);
+    const view = await mountRoom(control);
+    remember("general", await newest("general", 20), 0);
+    await control.script({ path: "/v1/spaces/northwind/rooms/general/messages", delayMs: 600 });
+    view.rerender({ room: "general" });
+    await control.waitForRequests({ path: "/v1/spaces/northwind/rooms/general/messages" });
+    view.rerender({ room: "random" });
+    await waitFor(() => expect(view.result.current.loading).toBe(false));
+    // Posted while the member looks at another room: no one merges it into the copy.
+    const posted = await control.post({ room: "general", sender: "nw-bruno", text: "meanwhile" });
+    await new Promise((done) => setTimeout(done, 700));
+    view.rerender({ room: "general" });
+    await waitFor(() =>
+      expect(view.result.current.messages.at(-1)?.global_index).toBe(posted.global_index),
+    );
+  });
+
   it("shows the encrypted copy before any request answers, then catches up", async () => {
     const { agentId } = await storeSession(control);
     const view = await mountRoom(control);

@@ -536,10 +536,12 @@ export function useRoomMessages(options: RoomMessagesOptions): RoomMessages {
     }
     if (loading || !room || !loadedRooms.current.has(room)) return;
     const to = syncedTo.current;
+    // The time the list was last brought up to date, not the time of writing:
+    // a copy shown but left before its catch-up answered is not current.
     RoomMessageMemory.set(room, {
       messages,
       hasMore: hasMoreRef.current,
-      filledAt: Date.now(),
+      filledAt: liveMark.current ?? 0,
       syncedTo: to,
     });
     if (space && to !== undefined) scheduleCacheRoom(space, room, messages, to);
