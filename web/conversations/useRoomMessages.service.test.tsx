@@ -16,7 +16,6 @@ import { resetSpaceStream } from "../core/spaceStream";
 import { indexes, mountRoom, settle, storeSession, textOf } from "./testing/roomHarness";
 
 const control = useLocalService();
-const MESSAGES = "/v1/spaces/northwind/rooms/*/messages";
 
 beforeEach(() => {
   clearRoomMemory();
@@ -434,7 +433,6 @@ describe("refusals", () => {
     await storeSession(control);
     const view = await mountRoom(control);
     const held = await newest("design", 10);
-    const to = held.at(-1)!.global_index;
     await rememberAndCache("design", held);
     await control.script({
       path: "/v1/spaces/northwind/rooms/design/messages",
