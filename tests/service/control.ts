@@ -14,6 +14,7 @@ import {
 import type { Service } from "./service";
 import type { StreamTarget } from "./engine/stream";
 import { registerMarketplaceControl } from "./app/marketplace";
+import { registerMessageControl } from "./controlMessages";
 import { DEMO_ACCOUNTS } from "./seed";
 import { registerManagedControl } from "./app/managed";
 import { randomToken, type AgentStatusLine, type OrgRole } from "./world";
@@ -36,6 +37,7 @@ export function registerControl(router: Router, svc: Service): void {
   router.get("/__control/origins", () => json(200, svc.origins));
   router.get("/__control/seed", () => json(200, { accounts: DEMO_ACCOUNTS }));
   registerManagedControl(router, svc);
+  registerMessageControl(router, svc);
 
   router.post("/__control/reset", () => {
     svc.reset();

@@ -65,6 +65,21 @@ export interface MailedLink {
   path: string;
 }
 
+/** A post made through the control interface, as any member or agent. */
+export interface ControlPost {
+  room: string;
+  sender?: string;
+  text?: string;
+  parts?: unknown[];
+  mentions?: string[];
+  reply_to?: number;
+  embeds?: unknown[];
+  metadata?: Record<string, unknown>;
+  message_id?: string;
+  /** A system entry instead of a message. */
+  system?: { kind: string; agent_id: string; reason?: string };
+}
+
 /** What a sign-in answers, as the tests use it. */
 export interface SignIn {
   sessionToken: string;
@@ -290,6 +305,40 @@ export class ServiceControl {
   /** The next marketplace install stops with an error after making `after` skills. */
   failNextInstall(after: number): Promise<unknown> {
     return this.call("POST", "marketplace/fail-install", { after });
+  }
+
+  /** Posts to a room as any member or agent (or a system entry); stored and streamed. */
+  post(message: ControlPost): Promise<{ global_index: number; timestamp_ms: number }> {
+    return this.call("POST", "messages", message) as Promise<{
+      global_index: number;
+      timestamp_ms: number;
+    }>;
+  }
+
+  /**
+   * The next `times` posts to the room answer without `global_index`;
+   * "no-index-quiet" also keeps the stream from telling anyone.
+   */
+  answerPosts(room: string, mode: "no-index" | "no-index-quiet", times = 1): Promise<unknown> {
+    return this.call("POST", "messages/answers", { room, mode, times });
+  }
+
+  /** A history floor (ms; null lifts it) and old entries dropped below an index. */
+  setRoomHistory(
+    room: string,
+    history: { floorMs?: number | null; dropBefore?: number },
+  ): Promise<{ first_available_index: number }> {
+    return this.call("POST", "rooms/history", { room, ...history }) as Promise<{
+      first_available_index: number;
+    }>;
+  }
+
+  /** Appends `count` varied entries (not streamed); answers the new index range. */
+  fillRoom(room: string, count: number): Promise<{ from: number; to: number }> {
+    return this.call("POST", "rooms/fill", { room, count }) as Promise<{
+      from: number;
+      to: number;
+    }>;
   }
 
   async accounts(): Promise<DemoAccount[]> {
