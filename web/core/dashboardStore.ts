@@ -37,8 +37,8 @@ import {
 import type { EntryEvent, PresenceEvent, StepsUpdate, WorkUpdate } from "./streamEvents";
 import { threadAnchorOf } from "./threadRecords";
 import { clearTtlCaches, invalidateRoomDetails, invalidateRoomThreads } from "./ttlCache";
-import { clearScrollMemory } from "../ui/scrollMemory";
-import { parseTime } from "../ui/time";
+import { tellMemoryListeners } from "./memoryListeners";
+import { parseTime } from "./timeFields";
 import {
   applyLiveBatch,
   badgeTotal,
@@ -311,7 +311,7 @@ export class DashboardStore {
     this.missingNoted.clear();
     clearRoomMemory();
     clearTtlCaches();
-    clearScrollMemory();
+    tellMemoryListeners("spaceLeft");
     this.badge = 0;
     this.effects.applyBadgeCount(0);
   }
