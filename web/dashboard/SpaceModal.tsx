@@ -18,13 +18,19 @@ import {
 import { useToast } from "../ui/ToastProvider";
 import { copyToClipboard } from "./copyToClipboard";
 import { DISPLAY_NAME_MAX, canManageSpace } from "./orgRoles";
-import { deleteOrg, errorText, patchOrg, type OrgAnswer } from "./spaceApi";
+import {
+  checkSessionOrg,
+  deleteOrg,
+  errorText,
+  OTHER_ORG_MESSAGE,
+  patchOrg,
+  type OrgAnswer,
+} from "./spaceApi";
 import { SpacePeople, type SpacePeopleProps } from "./SpacePeople";
 import { useAppNavigate } from "./useAppNavigate";
 import { useOrgRole } from "./useOrgRole";
 
 const TAG = "space-modal";
-const OTHER_TAB = "Your active space changed in another tab. Reload.";
 
 type Tab = "general" | "people";
 type Running = "rename" | "mode" | "delete" | null;
@@ -96,7 +102,7 @@ export function SpaceModal({ org, onClose, initialTab = "general", people }: Spa
   /** Takes an answered organisation into the session; false when it is another one. */
   const adopt = (answer: OrgAnswer, key: "name" | "mode"): boolean => {
     if (answer.org && answer.org.id !== org.id) {
-      setMessages((m) => ({ ...m, [key]: OTHER_TAB }));
+      setMessages((m) => ({ ...m, [key]: OTHER_ORG_MESSAGE }));
       return false;
     }
     if (answer.org) updateOrg({ ...org, ...answer.org });
@@ -134,6 +140,13 @@ export function SpaceModal({ org, onClose, initialTab = "general", people }: Spa
     setSwitchingTo(next);
     setRunning("mode");
     try {
+      // The change carries no organisation id: it applies to the session's current one.
+      const current = await checkSessionOrg(org.id);
+      if (current !== "same") {
+        const text = current === "other" ? OTHER_ORG_MESSAGE : "Could not switch. Try again.";
+        setMessages((m) => ({ ...m, mode: text }));
+        return;
+      }
       const answer = await patchOrg({ product: next });
       if (!answer.ok) {
         const text =
@@ -169,6 +182,15 @@ export function SpaceModal({ org, onClose, initialTab = "general", people }: Spa
     setMessages((m) => ({ ...m, delete: undefined }));
     setRunning("delete");
     try {
+      // The deletion carries no organisation id: the backend deletes the
+      // session's current organisation, which must be the one on screen.
+      const current = await checkSessionOrg(org.id);
+      if (current !== "same") {
+        const text = current === "other" ? OTHER_ORG_MESSAGE : "Failed to delete space";
+        setMessages((m) => ({ ...m, delete: text }));
+        setRunning(null);
+        return;
+      }
       const answer = await deleteOrg();
       if (!answer.ok || answer.body.success !== true) {
         setMessages((m) => ({ ...m, delete: errorText(answer, "Failed to delete space") }));

@@ -29,8 +29,15 @@ const ROLES: Answer = {
 };
 
 function backend(extra: Record<string, Answer> = {}) {
-  return fakeServer({ "GET /api/invites": INVITES, "GET /api/agents": ROLES, ...extra });
+  return fakeServer({
+    "GET /api/invites": INVITES,
+    "GET /api/agents": ROLES,
+    "GET /api/me": { json: { org: ORG } },
+    ...extra,
+  });
 }
+
+const OTHER_ORG = { ...ORG, id: 2, name: "Harbor Goods", space_id: "harbor" };
 
 beforeEach(() => {
   vi.spyOn(console, "error").mockImplementation(() => {});
@@ -183,6 +190,52 @@ describe("Space sheet by role", () => {
     expect(JSON.parse(localStorage.getItem("ovela_org")!).name).toBe("Northwind Labs");
   });
 
+  it.each([
+    ["the deletion", "DELETE", "Failed to delete space"],
+    ["the mode change", "PATCH", "Could not switch. Try again."],
+  ])(
+    "refuses %s while the backend's current organisation is another one",
+    async (_what, method, unknownText) => {
+      signInAs("owner");
+      const start = () => {
+        if (method === "PATCH") {
+          fireEvent.click(screen.getByRole("radio", { name: "Business" }));
+          return;
+        }
+        fireEvent.click(screen.getByRole("button", { name: "Delete" }));
+        fireEvent.click(screen.getByRole("button", { name: "Continue" }));
+        fireEvent.change(screen.getByPlaceholderText("Northwind Labs"), {
+          target: { value: "Northwind Labs" },
+        });
+        fireEvent.click(screen.getByRole("button", { name: "Delete Space" }));
+      };
+      const answers = {
+        "DELETE /api/orgs": { json: { success: true } },
+        "PATCH /api/orgs": { json: { org: { ...OTHER_ORG, product: "business" } } },
+      };
+      let calls = backend({ ...answers, "GET /api/me": { json: { org: OTHER_ORG } } });
+      const view = open();
+      start();
+      expect((await screen.findByRole("alert")).textContent).toBe(
+        "Your active space changed in another tab. Reload.",
+      );
+      expect(calls.filter((c) => c.method === method)).toEqual([]);
+      expect(localStorage.getItem("ovela_token")).not.toBeNull();
+      expect(JSON.parse(localStorage.getItem("ovela_org")!)).toMatchObject({
+        id: 1,
+        product: "teams",
+      });
+      view.unmount();
+
+      // When the backend cannot say, nothing is sent either.
+      calls = backend({ ...answers, "GET /api/me": { status: 503, json: {} } });
+      open();
+      start();
+      expect((await screen.findByRole("alert")).textContent).toBe(unknownText);
+      expect(calls.filter((c) => c.method === method)).toEqual([]);
+    },
+  );
+
   it("switches the mode and takes the answered organisation", async () => {
     signInAs("admin");
     const calls = backend({
@@ -208,6 +261,29 @@ describe("organisation switcher", () => {
     fireEvent.click(screen.getByTitle("Switch organization"));
     await screen.findByRole("menu", { name: "Organizations" });
     expect(!!screen.queryByText("Rename organization")).toBe(shown);
+  });
+
+  it("refuses a rename answered for another organisation", async () => {
+    signInAs("owner");
+    backend({
+      "GET /api/orgs": { json: { orgs: [{ ...ORG, role: "owner" }] } },
+      "PATCH /api/orgs": { json: { org: { ...OTHER_ORG, name: "Northwind" } } },
+    });
+    mountAdmin(<OrgSwitcher org={{ ...ORG, role: "owner" }} />);
+    fireEvent.click(screen.getByTitle("Switch organization"));
+    fireEvent.click(await screen.findByText("Rename organization"));
+    fireEvent.change(screen.getByLabelText("Organization name"), {
+      target: { value: "Northwind" },
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    expect(
+      await screen.findByText("Your active space changed in another tab. Reload."),
+    ).toBeTruthy();
+    expect(JSON.parse(localStorage.getItem("ovela_org")!)).toMatchObject({
+      id: 1,
+      name: "Northwind Labs",
+    });
+    expect(screen.getByRole("dialog", { name: "Rename organization" })).toBeTruthy();
   });
 
   it("only closes the menu when the current organisation is chosen", async () => {
