@@ -26,7 +26,7 @@ import {
   patchOrg,
   type OrgAnswer,
 } from "./spaceApi";
-import { SpacePeople, type SpacePeopleProps } from "./SpacePeople";
+import { SpacePeople } from "./SpacePeople";
 import { useAppNavigate } from "./useAppNavigate";
 import { useOrgRole } from "./useOrgRole";
 
@@ -40,8 +40,6 @@ export interface SpaceModalProps {
   org: Org;
   onClose: () => void;
   initialTab?: Tab;
-  /** Handed to the People tab (the removal of a person). */
-  people?: SpacePeopleProps;
 }
 
 function Row({
@@ -76,7 +74,7 @@ function Row({
   );
 }
 
-export function SpaceModal({ org, onClose, initialTab = "general", people }: SpaceModalProps) {
+export function SpaceModal({ org, onClose, initialTab = "general" }: SpaceModalProps) {
   const { updateOrg, setOrgs, logout } = useAuthActions();
   const { showToast } = useToast();
   const navigate = useAppNavigate();
@@ -238,7 +236,7 @@ export function SpaceModal({ org, onClose, initialTab = "general", people }: Spa
         <div role="tabpanel" aria-labelledby={`${tabsId}-${tab}`} className="pt-2">
           {tab === "people" ? (
             <div className="pt-4">
-              <SpacePeople {...people} />
+              <SpacePeople />
             </div>
           ) : (
             <>

@@ -48,8 +48,7 @@ describe("People tab by role", () => {
   it("offers an admin Admin and Member, Remove on others and Cancel on invitations", async () => {
     signInAs("admin");
     backend();
-    const onRemove = vi.fn();
-    mountAdmin(<SpacePeople onRemove={onRemove} />);
+    mountAdmin(<SpacePeople />);
     const list = screen.getByRole("list", { name: "People" });
     await screen.findByText("lee@northwind.test");
     expect(
@@ -62,8 +61,6 @@ describe("People tab by role", () => {
     ]);
     expect(screen.getByText("2 people")).toBeTruthy();
     expect(within(list).getAllByRole("button", { name: "Remove" })).toHaveLength(1);
-    fireEvent.click(within(list).getByRole("button", { name: "Remove" }));
-    expect(onRemove).toHaveBeenCalledWith(expect.objectContaining({ agent_id: "nw-sam" }));
     expect(screen.getByRole("button", { name: "Cancel" })).toBeTruthy();
 
     fireEvent.click(screen.getByRole("button", { name: "Invite" }));
@@ -76,7 +73,7 @@ describe("People tab by role", () => {
   it("shows a member no Invite, no Remove and no Cancel", async () => {
     signInAs("member");
     backend();
-    mountAdmin(<SpacePeople onRemove={() => {}} />);
+    mountAdmin(<SpacePeople />);
     await screen.findByText("lee@northwind.test");
     expect(screen.queryByRole("button", { name: "Invite" })).toBeNull();
     expect(screen.queryByRole("button", { name: "Remove" })).toBeNull();
@@ -121,6 +118,56 @@ describe("People tab by role", () => {
     fireEvent.click(await screen.findByRole("button", { name: "Cancel" }));
     expect((await screen.findByRole("alert")).textContent).toBe("No such invitation");
     expect(screen.getByText("lee@northwind.test")).toBeTruthy();
+  });
+});
+
+describe("removing a person", () => {
+  const startRemoval = async () => {
+    const list = screen.getByRole("list", { name: "People" });
+    fireEvent.click(within(list).getByRole("button", { name: "Remove" }));
+    const dialog = await screen.findByRole("dialog", { name: "Delete Sam Ortiz?" });
+    const confirm = within(dialog).getByRole("button", { name: "Delete permanently" });
+    return { dialog, confirm: confirm as HTMLButtonElement };
+  };
+
+  it("asks for the typed agent id, deletes, and reloads the members", async () => {
+    signInAs("owner");
+    const calls = backend({ "DELETE /api/agents/nw-sam": { json: { success: true } } });
+    const refreshAgents = vi.fn(async () => {});
+    mountAdmin(<SpacePeople />, { actions: { refreshAgents } });
+    const { dialog, confirm } = await startRemoval();
+    const field = within(dialog).getByPlaceholderText("Type agent ID to confirm");
+    for (const typed of ["NW-SAM", "nw-sam ", "Sam Ortiz"]) {
+      fireEvent.change(field, { target: { value: typed } });
+      expect(confirm.disabled).toBe(true);
+    }
+    fireEvent.change(field, { target: { value: "nw-sam" } });
+    fireEvent.click(confirm);
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    const deletion = calls.find((c) => c.method === "DELETE")!;
+    expect(deletion.url.pathname + deletion.url.search).toBe("/api/agents/nw-sam?action=delete");
+    expect(refreshAgents).toHaveBeenCalled();
+  });
+
+  it("keeps the dialog with the answer's error when the deletion is refused", async () => {
+    signInAs("admin");
+    backend({
+      "DELETE /api/agents/nw-sam": {
+        status: 403,
+        json: { error: "Only an owner can remove an owner" },
+      },
+    });
+    mountAdmin(<SpacePeople />);
+    const { dialog, confirm } = await startRemoval();
+    fireEvent.change(within(dialog).getByPlaceholderText("Type agent ID to confirm"), {
+      target: { value: "nw-sam" },
+    });
+    fireEvent.click(confirm);
+    expect((await within(dialog).findByRole("alert")).textContent).toBe(
+      "Only an owner can remove an owner",
+    );
+    fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
   });
 });
 

@@ -136,6 +136,10 @@ export async function fetchPeopleRoles(): Promise<Answer & { people: Map<string,
   return { ...answer, people };
 }
 
+/** Deletes a person or agent of the space with all its data. */
+export const deleteAgent = (agentId: string) =>
+  call(`/api/agents/${pathSegment(agentId)}?action=delete`, "DELETE");
+
 export const patchAgent = (agentId: string, fields: { name?: string; username?: string }) =>
   call(`/api/agents/${pathSegment(agentId)}`, "PATCH", fields);
 

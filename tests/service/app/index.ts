@@ -7,10 +7,12 @@ import { registerAccount } from "./account";
 import { registerAppAuth } from "./auth";
 import { registerDownloads } from "./downloads";
 import { registerOrgs } from "./orgs";
+import { registerPeople } from "./people";
 
 export function registerApp(router: Router, svc: Service): void {
   registerAppAuth(router, svc);
   registerAccount(router, svc);
   registerOrgs(router, svc);
+  registerPeople(router, svc);
   registerDownloads(router, svc);
 }
