@@ -8,7 +8,7 @@ export default defineConfig({
   root: fileURLToPath(new URL(".", import.meta.url)),
   test: {
     env: localBuildSettings(),
-    include: ["**/*.test.ts", "**/*.test.tsx"],
+    include: ["**/*.test.ts", "**/*.test.tsx", "../bench/*.test.ts"],
     exclude: [...configDefaults.exclude, "**/*.service.test.ts", "**/*.service.test.tsx"],
     environment: "jsdom",
     setupFiles: ["./vitest.setup.ts"],
