@@ -1,6 +1,6 @@
 import { fileURLToPath } from "node:url";
 import { configDefaults, defineConfig } from "vitest/config";
-import { localBuildSettings } from "../tests/localSettings";
+import { localBuildSettings } from "../tests/localSettings.mjs";
 
 // Unit tests of pure pieces. Tests against the local service have their own
 // configuration (vitest.service.config.ts).

@@ -1,6 +1,6 @@
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
-import { localBuildSettings } from "../tests/localSettings";
+import { localBuildSettings } from "../tests/localSettings.mjs";
 
 // The clients and stores against the real local service, started once on
 // ephemeral ports. The files share it (and its request log), so they run

@@ -6,7 +6,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs
 import { tmpdir } from "node:os";
 import { extname, join, resolve } from "node:path";
 import type { AddressInfo } from "node:net";
-import { localBuildSettings } from "../localSettings";
+import { localBuildSettings } from "../localSettings.mjs";
 import { build, type InlineConfig } from "vite";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { launchChromium } from "./chromium.mjs";

@@ -1,6 +1,6 @@
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
-import { localBuildSettings } from "../localSettings";
+import { localBuildSettings } from "../localSettings.mjs";
 
 // Browser tests: headless Debian Chromium driven through playwright-core,
 // against built test pages and the local service.

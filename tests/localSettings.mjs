@@ -7,11 +7,12 @@ import { fileURLToPath } from "node:url";
 
 const EXAMPLE = fileURLToPath(new URL("../.env.example", import.meta.url));
 
-export function localBuildSettings(): Record<string, string> {
-  const settings: Record<string, string> = {};
+/** @returns {Record<string, string>} */
+export function localBuildSettings() {
+  const settings = {};
   for (const line of readFileSync(EXAMPLE, "utf8").split("\n")) {
     const match = /^(OVELA_[A-Z_]+)=(.*)$/.exec(line.trim());
-    if (match) settings[match[1]!] = match[2]!;
+    if (match) settings[match[1]] = match[2];
   }
   return settings;
 }
