@@ -39,7 +39,7 @@ import { notifyRoomJoined } from "./roomJoined";
 import type { Org, User } from "./sessionKeys";
 import { useSSEManager } from "./SSEManagerProvider";
 import type { ConnectionState } from "./connectionStatus";
-import { forgetAgentPhoto, setAvatarIndex } from "../ui/agentPhotoStore";
+import { tellMemoryListeners } from "./memoryListeners";
 
 const PAGE_EFFECTS: DashboardEffects = {
   shouldNotify,
@@ -49,8 +49,8 @@ const PAGE_EFFECTS: DashboardEffects = {
   isAgentBlocked,
   waitForBlocksLoaded,
   notifyRoomJoined,
-  setAvatarIndex,
-  forgetAgentPhoto,
+  setAvatarIndex: (agents) => tellMemoryListeners("agentsChanged", agents),
+  forgetAgentPhoto: (space, hash) => tellMemoryListeners("photoDropped", space, hash),
 };
 
 export type DashboardRooms = DashboardRoomsSlice;

@@ -51,8 +51,8 @@ import type {
 } from "./streamEvents";
 import { threadAnchorOf } from "./threadRecords";
 import { clearTtlCaches, invalidateRoomDetails, invalidateRoomThreads } from "./ttlCache";
-import { clearScrollMemory } from "../ui/scrollMemory";
-import { parseTime } from "../ui/time";
+import { tellMemoryListeners } from "./memoryListeners";
+import { parseTime } from "./timeFields";
 import {
   applyLiveBatch,
   badgeTotal,
@@ -342,7 +342,7 @@ export class DashboardStore {
     this.missingNoted.clear();
     clearRoomMemory();
     clearTtlCaches();
-    clearScrollMemory();
+    tellMemoryListeners("spaceLeft");
     this.badge = 0;
     this.effects.applyBadgeCount(0);
   }

@@ -209,8 +209,6 @@ export function startSpaceStream(token: string | null, space: string | null): ()
   };
 
   const handleData = (name: string | null, data: string) => {
-    // The connection delivers: from now on a failure starts the series at 1 s again.
-    retryCount = 0;
     if (name === null || !isStreamEventName(name)) return;
     try {
       const event = readStreamEvent(name, JSON.parse(data), { space, now: Date.now() });
@@ -315,6 +313,9 @@ export function startSpaceStream(token: string | null, space: string | null): ()
         if (done) break;
         if (ctrl.signal.aborted) return;
         armSilence();
+        // The connection delivers (keep-alive comments count): from now on a
+        // failure starts the series at 1 s again.
+        if (value.length > 0) retryCount = 0;
         for (const line of lines.push(decoder.decode(value, { stream: true }))) {
           handleData(line.event, line.data);
           if (ctrl.signal.aborted) return;

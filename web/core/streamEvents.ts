@@ -5,8 +5,8 @@
 import { readAgentUpdate, type AgentUpdate } from "./avatarRecords";
 import type { Entry } from "./entry";
 import { isNumber, isObject, isText, type JsonObject as Obj } from "./jsonValues";
-import type { Step } from "../home/workRules";
-import { parseTime } from "../ui/time";
+import type { Step } from "./stepRecords";
+import { parseTime } from "./timeFields";
 
 export const STREAM_EVENTS = [
   "entry",

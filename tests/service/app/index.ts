@@ -10,11 +10,13 @@ import { registerManaged } from "./managed";
 import { registerMandatePolicy } from "./mandatePolicy";
 import { registerMarketplace } from "./marketplace";
 import { registerOrgs } from "./orgs";
+import { registerPeople } from "./people";
 
 export function registerApp(router: Router, svc: Service): void {
   registerAppAuth(router, svc);
   registerAccount(router, svc);
   registerOrgs(router, svc);
+  registerPeople(router, svc);
   registerDownloads(router, svc);
   registerManaged(router, svc);
   registerMandatePolicy(router, svc);
