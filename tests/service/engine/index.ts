@@ -7,6 +7,7 @@ import { registerEngineAuth } from "./auth";
 import { registerMessages } from "./messages";
 import { registerRooms } from "./rooms";
 import { registerSearch } from "./search";
+import { registerSkillSets } from "./skillSets";
 import { registerStream } from "./stream";
 import { registerThreads } from "./threads";
 import { registerUploads } from "./uploads";
@@ -19,5 +20,6 @@ export function registerEngine(router: Router, svc: Service): void {
   registerAgents(router, svc);
   registerSearch(router, svc);
   registerUploads(router, svc);
+  registerSkillSets(router, svc);
   registerStream(router, svc);
 }
