@@ -31,6 +31,7 @@ export function ImageViewer({ uploadId, name, onClose }: ImageViewerProps) {
   const [scale, setScale] = useState(1);
   const [drag, setDrag] = useState(0);
   const start = useRef<number | null>(null);
+  const distance = useRef(0);
   const close = useRef(onClose);
   close.current = onClose;
 
@@ -43,6 +44,7 @@ export function ImageViewer({ uploadId, name, onClose }: ImageViewerProps) {
 
   const zoomed = scale > 1.01;
   const onTouchStart = (e: TouchEvent) => {
+    distance.current = 0;
     if (zoomed || e.touches.length !== 1) {
       start.current = null;
       setDrag(0);
@@ -57,11 +59,13 @@ export function ImageViewer({ uploadId, name, onClose }: ImageViewerProps) {
       setDrag(0);
       return;
     }
-    setDrag(Math.max(0, e.touches[0]!.clientY - start.current));
+    distance.current = Math.max(0, e.touches[0]!.clientY - start.current);
+    setDrag(distance.current);
   };
   const onTouchEnd = () => {
-    if (start.current !== null && drag > SWIPE_CLOSE_PX) onClose();
+    if (start.current !== null && distance.current > SWIPE_CLOSE_PX) onClose();
     start.current = null;
+    distance.current = 0;
     setDrag(0);
   };
 
