@@ -3,7 +3,7 @@
 // open outside the app and, on request, a WhatsApp "wa" block. Raw HTML is
 // never rendered (no HTML plugin, and the renderer's own address filter).
 
-import { memo, useMemo, type ReactNode } from "react";
+import { memo, type ReactNode } from "react";
 import Markdown, { type Components } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { useMentionDirectory } from "../core/DashboardProvider";
@@ -30,6 +30,7 @@ function remember<T>(cache: Map<string, T>, key: string, make: () => T): T {
 }
 
 const waParses = new Map<string, WaParse | null>();
+const trees = new Map<string, ReactNode>();
 const rewrites = new WeakMap<MentionDirectory, Map<string, string>>();
 const frontMatters = new Map<string, FrontMatter | null>();
 
@@ -84,6 +85,13 @@ const COMPONENTS: Components = {
 
 const REMARK_PLUGINS = [remarkGfm, remarkMentions];
 
+// The rendered tree of a text, parsed once: the same text in many rows (or
+// the same row mounted again) reuses it.
+const treeOf = (markdown: string): ReactNode =>
+  remember(trees, markdown, () =>
+    Markdown({ children: markdown, remarkPlugins: REMARK_PLUGINS, components: COMPONENTS }),
+  );
+
 function FrontMatterBox({ fields }: { fields: FrontMatter["fields"] }) {
   return (
     <dl
@@ -120,14 +128,7 @@ export const MessageBody = memo(function MessageBody({
   const source = wa?.ok ? wa.body : text;
   const front = frontMatterOf(source);
   const markdown = rewriteOf(front ? front.body : source, directory);
-  const rendered = useMemo(
-    () => (
-      <Markdown remarkPlugins={REMARK_PLUGINS} components={COMPONENTS}>
-        {markdown}
-      </Markdown>
-    ),
-    [markdown],
-  );
+  const rendered = treeOf(markdown);
   return (
     <MessageLayoutContext.Provider value={layout}>
       <div
