@@ -12,7 +12,6 @@ import {
   useState,
   type ReactNode,
 } from "react";
-import { createPortal } from "react-dom";
 import { useDashboardAgentsOptional, useDashboardRoomsOptional } from "../core/DashboardProvider";
 import type { Agent } from "../core/dashboardRules";
 import { EngineClient } from "../core/engineClient";
@@ -21,6 +20,7 @@ import { getUiZoom } from "../dashboard/getUiZoom";
 import { useTabActive } from "../dashboard/useAppNavigate";
 import { AgentAvatar } from "../ui/AgentAvatar";
 import { InitialsBadge } from "../ui/InitialsBadge";
+import { Portal } from "../ui/Portal";
 import { cx } from "../ui/styleClasses";
 import { normaliseHandle, parseSkillSets, type SkillSet } from "../skills/skillSetRecords";
 import type { SkillSetAgent } from "../skills/skillSetRecords";
@@ -300,8 +300,8 @@ function HandleTrigger({ handle, className, children }: HandleCardProps) {
       >
         {children}
       </strong>
-      {shown &&
-        createPortal(
+      {shown && (
+        <Portal>
           <div
             ref={card}
             data-handle-card=""
@@ -325,9 +325,9 @@ function HandleTrigger({ handle, className, children }: HandleCardProps) {
             {target.kind === "nobody" && (
               <p className="text-sm text-ink-2">No one goes by @{target.handle}</p>
             )}
-          </div>,
-          document.body,
-        )}
+          </div>
+        </Portal>
+      )}
     </>
   );
 }

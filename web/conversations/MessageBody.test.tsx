@@ -3,9 +3,13 @@ import { join } from "node:path";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { DashboardValuesProvider } from "../core/DashboardProvider";
-import type { Agent } from "../core/dashboardRules";
+import type { Agent, RoomListEntry } from "../core/dashboardRules";
+import { EngineClient } from "../core/engineClient";
 import { mentionDirectoryOf } from "../core/mentions";
 import { MessageBody } from "./MessageBody";
+
+const setAgents = vi.hoisted(() => ({ loadSkillSetAgents: vi.fn() }));
+vi.mock("./skillSetAgentsCache", () => setAgents);
 
 type Win = Record<string, unknown>;
 
@@ -41,9 +45,19 @@ const agent = (id: string, username: string, extra: Partial<Agent> = {}): Agent 
 
 const AGENTS = [agent("a-1", "bob"), agent("a-2", "helper", { agent_type: "bot" })];
 
+const SKILL_SET_ROOM = {
+  room_id: "set-1",
+  name: "Release crew",
+  kind: { type: "skill_set", handle: "release-crew", status: "published" },
+} as unknown as RoomListEntry;
+
 function renderBody(text: string, waChips = false) {
   return render(
-    <DashboardValuesProvider agents={{ agents: AGENTS }} mentions={mentionDirectoryOf(AGENTS)}>
+    <DashboardValuesProvider
+      agents={{ agents: AGENTS, onlineAgents: new Set(["a-2"]) }}
+      rooms={{ rooms: [SKILL_SET_ROOM] }}
+      mentions={mentionDirectoryOf(AGENTS)}
+    >
       <MessageBody text={text} variant="desktop" waChips={waChips} />
     </DashboardValuesProvider>,
   );
@@ -97,9 +111,63 @@ describe("handle cards", () => {
     const card = document.querySelector("[data-handle-card]")!;
     expect(card.textContent).toContain("Helper");
     expect(card.textContent).toContain("Agent");
-    expect(card.textContent).toContain("Offline");
+    expect(card.textContent).toContain("Online");
     fireEvent.keyDown(window, { key: "Escape" });
     expect(document.querySelector("[data-handle-card]")).toBeNull();
+  });
+
+  it("opens on a touch held 450 ms and swallows the click after it", () => {
+    vi.useFakeTimers();
+    const { container } = renderBody("ask @helper");
+    const trigger = container.querySelector("strong")!;
+    const clicked = vi.fn();
+    container.addEventListener("click", clicked);
+    fireEvent.pointerDown(trigger, { pointerType: "touch" });
+    act(() => void vi.advanceTimersByTime(449));
+    expect(document.querySelector("[data-handle-card]")).toBeNull();
+    act(() => void vi.advanceTimersByTime(1));
+    expect(document.querySelector("[data-handle-card]")?.textContent).toContain("Online");
+    fireEvent.pointerUp(trigger, { pointerType: "touch" });
+    fireEvent.click(trigger);
+    expect(clicked).not.toHaveBeenCalled();
+  });
+
+  it("closes when a touch lifts before 450 ms", () => {
+    vi.useFakeTimers();
+    const { container } = renderBody("ask @helper");
+    const trigger = container.querySelector("strong")!;
+    fireEvent.pointerDown(trigger, { pointerType: "touch" });
+    act(() => void vi.advanceTimersByTime(200));
+    fireEvent.pointerUp(trigger, { pointerType: "touch" });
+    act(() => void vi.advanceTimersByTime(500));
+    expect(document.querySelector("[data-handle-card]")).toBeNull();
+  });
+
+  it("shows a skill set with the agents that carry it", async () => {
+    EngineClient.setSession({ token: "t", refreshToken: null, space: "north" });
+    setAgents.loadSkillSetAgents.mockResolvedValue([{ agent_id: "a-1" }, { agent_id: "a-2" }]);
+    const { container } = renderBody("ping @release-crew");
+    fireEvent.focus(container.querySelector("strong")!);
+    await act(async () => {});
+    const card = document.querySelector("[data-handle-card]")!;
+    expect(setAgents.loadSkillSetAgents).toHaveBeenCalledWith("north", "set-1");
+    expect(card.textContent).toContain("Skill set");
+    expect(card.textContent).toContain("2 agents");
+    expect([...card.querySelectorAll("li")].map((li) => li.textContent)).toEqual(["Helper", "Bob"]);
+    expect(card.textContent).toContain("Mentioning it calls the ones in this channel.");
+    EngineClient.reset();
+  });
+
+  it("says when a skill set's agents could not be loaded", async () => {
+    EngineClient.setSession({ token: "t", refreshToken: null, space: "north" });
+    setAgents.loadSkillSetAgents.mockRejectedValue(new Error("down"));
+    const { container } = renderBody("ping @release-crew");
+    fireEvent.focus(container.querySelector("strong")!);
+    await act(async () => {});
+    expect(document.querySelector("[data-handle-card]")!.textContent).toContain(
+      "Couldn't load its agents",
+    );
+    EngineClient.reset();
   });
 
   it("draws no card for @here", () => {
