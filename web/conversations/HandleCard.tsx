@@ -285,6 +285,9 @@ function HandleTrigger({ handle, className, children }: HandleCardProps) {
         onPointerUp={(e) => {
           if (e.pointerType === "touch" && !swallow.current) now(false);
         }}
+        onPointerCancel={(e) => {
+          if (e.pointerType === "touch" && !swallow.current) now(false);
+        }}
         onPointerMove={(e) => {
           if (e.pointerType === "touch" && !swallow.current && e.buttons !== 0) now(false);
         }}

@@ -106,8 +106,8 @@ export function SystemNotice({
         <time className="flex-none text-[11px]">{rowTime(msg.timestamp_ms)}</time>
         {actions}
       </div>
-      {!collapsed && <AttachmentList files={fileParts(msg)} variant={variant} />}
-      {!collapsed && rest.length > 0 && <EmbedList embeds={rest} onOpenSteps={onOpenSteps} />}
+      <AttachmentList files={fileParts(msg)} variant={variant} />
+      {rest.length > 0 && <EmbedList embeds={rest} onOpenSteps={onOpenSteps} />}
       {otherWorks.length > 0 && (
         <div data-work-cards="" className="mt-1.5 flex flex-col gap-1.5 pl-4">
           {otherWorks.map((e) => (
