@@ -80,6 +80,7 @@ function upload(
     size: bytes.length,
     key,
     complete: true,
+    seeded: true,
   });
   return { upload_id: id, name, mime_type: mime, size: bytes.length };
 }
