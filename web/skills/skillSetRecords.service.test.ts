@@ -1,8 +1,8 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { signedInEngine, useLocalService } from "../../tests/service/vitestHarness";
 import { listRooms } from "../core/roomCalls";
 import { getUploadUrl } from "../core/uploads";
-import { loadSkillSetAgents } from "../conversations/skillSetAgentsCache";
+import { clearSkillSetAgentsCache, loadSkillSetAgents } from "../conversations/skillSetAgentsCache";
 import { listSkillSetAgents, parseSkillSets } from "./skillSetRecords";
 
 const control = useLocalService();
@@ -36,6 +36,24 @@ describe("skill sets against the service", () => {
     ]);
     expect(a).toEqual(b);
     expect(await control.requests({ method: "GET", path })).toHaveLength(1);
+  });
+
+  it("keeps the list loaded before when a later load fails, and fails without one", async () => {
+    await signedInEngine(control);
+    clearSkillSetAgentsCache();
+    const path = "/v1/spaces/northwind/skill-sets/skillset-release-crew/agents";
+    const first = await loadSkillSetAgents("northwind", "skillset-release-crew");
+    vi.useFakeTimers({ toFake: ["Date"], now: Date.now() + 61_000 });
+    try {
+      await control.script({ path, status: 500, body: { error: { message: "down" } } });
+      expect(await loadSkillSetAgents("northwind", "skillset-release-crew")).toEqual(first);
+      expect(await control.requests({ method: "GET", path })).toHaveLength(2);
+      clearSkillSetAgentsCache();
+      await control.script({ path, status: 500, body: { error: { message: "down" } } });
+      await expect(loadSkillSetAgents("northwind", "skillset-release-crew")).rejects.toThrow();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("serves the seeded attachments through signed addresses", async () => {
