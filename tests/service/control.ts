@@ -175,14 +175,16 @@ export function registerControl(router: Router, svc: Service): void {
 
   router.get("/__control/uploads", () =>
     json(200, {
-      uploads: [...svc.world.uploads.values()].map((u) => ({
-        upload_id: u.upload_id,
-        name: u.name,
-        mime_type: u.mime_type,
-        size: u.size,
-        complete: u.complete,
-        stored: svc.store.objects.has(u.key),
-      })),
+      uploads: [...svc.world.uploads.values()]
+        .filter((u) => !u.seeded)
+        .map((u) => ({
+          upload_id: u.upload_id,
+          name: u.name,
+          mime_type: u.mime_type,
+          size: u.size,
+          complete: u.complete,
+          stored: svc.store.objects.has(u.key),
+        })),
     }),
   );
 

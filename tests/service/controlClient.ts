@@ -263,7 +263,7 @@ export class ServiceControl {
     return this.call("POST", "streams/status", { status, ...options });
   }
 
-  /** Every upload the engine handed out, whether its bytes arrived and whether it was completed. */
+  /** Every upload the engine handed out (the seeded files aside), whether its bytes arrived and whether it was completed. */
   async uploads(): Promise<UploadInfo[]> {
     return ((await this.call("GET", "uploads")) as { uploads: UploadInfo[] }).uploads;
   }

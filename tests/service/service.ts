@@ -16,6 +16,7 @@ import {
 import { World, type EntryRec, type RoomRec } from "./world";
 import { entryView, threadView } from "./engine/views";
 import { seedWorld } from "./seed";
+import { seedMessageBodies } from "./seedBodies";
 import { StreamHub } from "./engine/stream";
 import { registerEngine } from "./engine";
 import { registerApp } from "./app";
@@ -71,6 +72,7 @@ export class Service {
     );
     this.store = new ObjectStore(this.options.signedUrlTtlMs ?? 600_000);
     this.botTokens = seedWorld(this.world);
+    seedMessageBodies(this.world, this.store);
     this.releaseVersion = DEFAULT_RELEASE_VERSION;
   }
 

@@ -146,6 +146,8 @@ export interface UploadRec {
   size: number;
   key: string;
   complete: boolean;
+  /** Part of the seeded data, not handed out to a client. */
+  seeded?: boolean;
 }
 
 export interface InviteRec {

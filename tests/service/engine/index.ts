@@ -8,6 +8,7 @@ import { registerMessages } from "./messages";
 import { registerRooms } from "./rooms";
 import { registerSearch } from "./search";
 import { registerSkills } from "./skills";
+import { registerSkillSets } from "./skillSets";
 import { registerStream } from "./stream";
 import { registerThreads } from "./threads";
 import { registerUploads } from "./uploads";
@@ -21,5 +22,6 @@ export function registerEngine(router: Router, svc: Service): void {
   registerSearch(router, svc);
   registerSkills(router, svc);
   registerUploads(router, svc);
+  registerSkillSets(router, svc);
   registerStream(router, svc);
 }
