@@ -5,16 +5,10 @@
 
 import type { EntryRec, RoomRec, World } from "./world";
 import type { ObjectStore } from "./store/objects";
+import { attachedTo } from "./engine/skillsState";
 
 const FENCE = "```";
 const HOUR = 3600_000;
-
-/** The agents each seeded skill set is attached to, per world. */
-const skillSetAgents = new WeakMap<World, Map<string, string[]>>();
-
-export function attachedAgents(world: World, set: string): string[] | undefined {
-  return skillSetAgents.get(world)?.get(set);
-}
 
 // A 1x1 PNG.
 const PIXEL = Buffer.from(
@@ -139,9 +133,11 @@ export function seedMessageBodies(world: World, store: ObjectStore): void {
     createdAt: now - 3 * 24 * HOUR,
   });
   readAll(set);
-  let sets = skillSetAgents.get(world);
-  if (!sets) skillSetAgents.set(world, (sets = new Map()));
-  sets.set(set.id, ["nw-atlas"]);
+  attachedTo(world, "northwind", "nw-atlas").push({
+    set_id: set.id,
+    attached_by: "nw-alice",
+    attached_at_ms: now - 3 * 24 * HOUR,
+  });
 
   const design = room("design");
   const work = room("work-release-0-2");

@@ -8,7 +8,6 @@ import { registerMessages } from "./messages";
 import { registerRooms } from "./rooms";
 import { registerSearch } from "./search";
 import { registerSkills } from "./skills";
-import { registerSkillSets } from "./skillSets";
 import { registerStream } from "./stream";
 import { registerThreads } from "./threads";
 import { registerUploads } from "./uploads";
@@ -22,6 +21,5 @@ export function registerEngine(router: Router, svc: Service): void {
   registerSearch(router, svc);
   registerSkills(router, svc);
   registerUploads(router, svc);
-  registerSkillSets(router, svc);
   registerStream(router, svc);
 }

@@ -2,8 +2,9 @@ import { describe, expect, it, vi } from "vitest";
 import { signedInEngine, useLocalService } from "../../tests/service/vitestHarness";
 import { listRooms } from "../core/roomCalls";
 import { getUploadUrl } from "../core/uploads";
-import { clearSkillSetAgentsCache, loadSkillSetAgents } from "../conversations/skillSetAgentsCache";
-import { listSkillSetAgents, parseSkillSets } from "./skillSetRecords";
+import { clearSkillSetAgentsCache, loadSkillSetAgents } from "./skillSetAgentsCache";
+import { listSkillSetAgents } from "../skills/skillSetApi";
+import { parseSkillSets } from "../skills/skillSetRules";
 
 const control = useLocalService();
 
@@ -15,15 +16,16 @@ describe("skill sets against the service", () => {
         (r) => (r as { kind?: { type?: string } }).kind?.type === "skill_set",
       ),
     );
-    expect(sets).toEqual([
+    expect(sets).toContainEqual(
       expect.objectContaining({
         id: "skillset-release-crew",
         handle: "release-crew",
         status: "published",
       }),
-    ]);
+    );
+    // Atlas follows the reviewer set first, then this one.
     expect(await listSkillSetAgents("northwind", "skillset-release-crew")).toEqual([
-      { agent_id: "nw-atlas", position: 0 },
+      expect.objectContaining({ agent_id: "nw-atlas", position: 1, attached_by: "nw-alice" }),
     ]);
   });
 
