@@ -100,9 +100,12 @@ Status Window::focus() {
 App::App(const config::Context& context, std::vector<std::string> args)
     : context_(context),
       args_(std::move(args)),
-      bridge_(context.grants, [this](std::string_view label, const std::string& script) {
-        if (Window* window = webview_window(label)) run_in_page(window->web_view(), script);
-      }) {
+      bridge_(
+          context.grants,
+          [this](std::string_view label, const std::string& script) {
+            if (Window* window = webview_window(label)) run_in_page(window->web_view(), script);
+          },
+          new_bridge_secret()) {
   add_core_commands(*this);
 }
 
