@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <stdexcept>
 
 namespace ovela::shell {
@@ -99,6 +101,27 @@ std::optional<std::vector<std::uint8_t>> bytes_from_base64(std::string_view text
   std::vector<std::uint8_t> bytes(decoded, decoded + length);
   g_free(decoded);
   return bytes;
+}
+
+std::optional<int> page_int(const Json& value) {
+  if (value.is_number_integer()) {
+    // Compared as the type it is stored as: no conversion can wrap.
+    if (value.is_number_unsigned()) {
+      const auto n = value.get<std::uint64_t>();
+      if (n > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+      return static_cast<int>(n);
+    }
+    const auto n = value.get<std::int64_t>();
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+      return std::nullopt;
+    return static_cast<int>(n);
+  }
+  if (!value.is_number_float()) return std::nullopt;
+  const double d = std::trunc(value.get<double>());
+  if (!std::isfinite(d) || d < std::numeric_limits<int>::min() ||
+      d > std::numeric_limits<int>::max())
+    return std::nullopt;
+  return static_cast<int>(d);
 }
 
 bool valid_event_name(std::string_view name) {

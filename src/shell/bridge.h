@@ -65,6 +65,10 @@ using Command = std::function<void(const Call& call, Reply reply)>;
 // with padding to a multiple of four.
 std::optional<std::vector<std::uint8_t>> bytes_from_base64(std::string_view text);
 
+// A number from the page as an int: a finite number inside the int range,
+// rounded toward zero; anything else (not a number, too large) is none.
+std::optional<int> page_int(const Json& value);
+
 // Whether `name` can name an event: letters, digits, "-", "/", ":" and "_".
 bool valid_event_name(std::string_view name);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -287,6 +288,32 @@ TEST(Bridge, EventArgumentsAreChecked) {
     EXPECT_EQ(h.call("main", key, args)["kind"], "invalid");
   }
   EXPECT_EQ(h.bridge.listener_count(), 0u);
+}
+
+TEST(Bridge, PageNumbersAsInts) {
+  const std::pair<Json, std::optional<int>> cases[] = {
+      {Json(0), 0},
+      {Json(-5), -5},
+      {Json(12.9), 12},
+      {Json(-12.9), -12},
+      {Json(2147483647), 2147483647},
+      {Json(-2147483648LL), -2147483647 - 1},
+      {Json(2147483647.5), 2147483647},
+      {Json(2147483648LL), std::nullopt},
+      {Json(-2147483649LL), std::nullopt},
+      {Json(18446744073709551615ULL), std::nullopt},
+      {Json(1e300), std::nullopt},
+      {Json(-1e300), std::nullopt},
+      {Json(std::numeric_limits<double>::infinity()), std::nullopt},
+      {Json(std::numeric_limits<double>::quiet_NaN()), std::nullopt},
+      {Json("1"), std::nullopt},
+      {Json(true), std::nullopt},
+      {Json(nullptr), std::nullopt},
+  };
+  for (const auto& [value, expected] : cases) {
+    SCOPED_TRACE(value.dump());
+    EXPECT_EQ(ovela::shell::page_int(value), expected);
+  }
 }
 
 TEST(Bridge, EventNames) {
