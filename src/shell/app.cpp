@@ -178,6 +178,13 @@ Status App::create_windows() {
 }
 
 Status App::create_window(const config::WindowConfig& config) {
+  // With window-level drag and drop off, the web view stays the drop target:
+  // dropped files reach the page as DOM drag-and-drop events, and a drop the
+  // page leaves alone navigates nowhere (see on_decide_policy). This shell
+  // has no window-level handling to take them instead.
+  if (config.drag_drop)
+    return Status::error("window \"" + config.label +
+                         "\": window-level drag and drop is not supported by this shell");
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, config.devtools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
