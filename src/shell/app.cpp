@@ -179,9 +179,10 @@ Status App::create_windows() {
 
 Status App::create_window(const config::WindowConfig& config) {
   // With window-level drag and drop off, the web view stays the drop target:
-  // dropped files reach the page as DOM drag-and-drop events, and a drop the
-  // page leaves alone navigates nowhere (see on_decide_policy). This shell
-  // has no window-level handling to take them instead.
+  // dropped files reach the page as DOM drag-and-drop events, and whatever
+  // navigation a drop might start stays on the app's origin
+  // (on_decide_policy). This shell has no window-level handling to take
+  // them instead.
   if (config.drag_drop)
     return Status::error("window \"" + config.label +
                          "\": window-level drag and drop is not supported by this shell");
@@ -266,8 +267,9 @@ void App::web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReas
                            : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                                ? "the web process ran out of memory"
                                : "the web process ended";
-  if (!window || window->stopped) {
-    log(Level::Error, kLogTarget, what + " on the stopped page");
+  if (!window) return;
+  if (window->stopped) {
+    log(Level::Error, kLogTarget, what + " while the stopped page was shown");
     return;
   }
   if (window->reloads.take(ReloadBudget::Clock::now())) {
