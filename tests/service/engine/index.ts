@@ -4,6 +4,7 @@ import type { Router } from "../http";
 import type { Service } from "../service";
 import { registerAgents } from "./agents";
 import { registerEngineAuth } from "./auth";
+import { registerLogs } from "./logs";
 import { registerMessages } from "./messages";
 import { registerRooms } from "./rooms";
 import { registerSearch } from "./search";
@@ -20,4 +21,5 @@ export function registerEngine(router: Router, svc: Service): void {
   registerSearch(router, svc);
   registerUploads(router, svc);
   registerStream(router, svc);
+  registerLogs(router, svc);
 }
