@@ -14,10 +14,15 @@ export class ReconnectSeries {
     return this.count;
   }
 
+  /** The delay before the next attempt after the failures counted so far. */
+  delay(): number {
+    return Math.min(MAX_RETRY_DELAY_MS, FIRST_RETRY_DELAY_MS * 2 ** Math.max(0, this.count - 1));
+  }
+
   /** Counts one more failure and answers the delay before the next attempt. */
   fail(): number {
     this.count += 1;
-    return Math.min(MAX_RETRY_DELAY_MS, FIRST_RETRY_DELAY_MS * 2 ** Math.max(0, this.count - 1));
+    return this.delay();
   }
 
   /** The connection delivered data (or the session changed): the series starts again. */
