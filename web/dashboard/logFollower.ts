@@ -136,8 +136,13 @@ export class LogFollower {
       return;
     }
     if (ctrl.signal.aborted || this.disposed) return;
+    if (delivered) {
+      this.retry(FIRST_RETRY_DELAY_MS);
+      return;
+    }
     // A connection that ended without delivering anything counts as a failure.
-    this.retry(delivered ? FIRST_RETRY_DELAY_MS : this.series.fail());
+    logger.warn(TAG, "log stream dropped, retrying:", "ended before any event");
+    this.retry(this.series.fail());
   }
 
   private retry(delay: number): void {
