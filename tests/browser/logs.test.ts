@@ -131,7 +131,11 @@ describe("following", () => {
       .waitFor();
     const mark = await control.mark();
     await control.dropStreams({ room: LOG_ROOM_ID });
-    const [again] = await control.waitForRequests({ path: STREAM_PATH, since: mark }, 1, 5000);
+    const [again] = await control.waitForRequests(
+      { method: "GET", path: STREAM_PATH, since: mark },
+      1,
+      5000,
+    );
     expect(again!.rawQuery).toBe(`from_index=${SEEDED_LOG_LINES + 1}`);
     await pane(page).locator('[data-live="live"]').waitFor();
   });
@@ -166,6 +170,24 @@ describe("filtering", () => {
     await pane(page).getByText("No lines match these filters.").waitFor();
   });
 
+  it("loads older pages by itself at most five times per filter while too few lines match", async () => {
+    await control.appendLogs({ room: LOG_ROOM_ID, count: 3000 });
+    const page = await openLogs();
+    const pages = `/v1/spaces/northwind/rooms/${LOG_ROOM_ID}/messages`;
+    await pane(page).getByRole("button", { name: "60d", exact: true }).click();
+    await pane(page).getByRole("searchbox", { name: "Search logs" }).fill("no-such-word");
+    await control.waitForRequests({ method: "GET", path: pages }, 6);
+    await new Promise((done) => setTimeout(done, 500));
+    expect(await control.requests({ method: "GET", path: pages })).toHaveLength(6);
+    await pane(page).getByText("No lines match these filters.").waitFor();
+
+    await pane(page).getByRole("searchbox", { name: "Search logs" }).fill("no-such-word-either");
+    await control.waitForRequests({ method: "GET", path: pages }, 9);
+    const all = await control.requests({ method: "GET", path: pages });
+    expect(all.at(-1)!.query.before_index).toBe("501");
+    expect(all).toHaveLength(9);
+  });
+
   it("keeps the Requests box across a reload", async () => {
     const page = await openLogs();
     const box = pane(page).getByRole("checkbox", { name: "Requests" });
@@ -184,7 +206,7 @@ describe("filtering", () => {
 describe("the histogram", () => {
   it("asks the server from 24 hours, never for one hour, and counts locally after a 404", async () => {
     const page = await openLogs();
-    await control.waitForRequests({ path: HISTOGRAM_PATH });
+    await control.waitForRequests({ method: "GET", path: HISTOGRAM_PATH });
     await pane(page).locator('[data-histogram="server"]').waitFor();
 
     let mark = await control.mark();
@@ -195,16 +217,20 @@ describe("the histogram", () => {
       .getByRole("button", { name: "Error", exact: true })
       .click();
     await new Promise((done) => setTimeout(done, 300));
-    expect(await control.requests({ path: HISTOGRAM_PATH, since: mark })).toHaveLength(0);
+    expect(
+      await control.requests({ method: "GET", path: HISTOGRAM_PATH, since: mark }),
+    ).toHaveLength(0);
 
     await control.script({ path: HISTOGRAM_PATH, status: 404 });
     await pane(page).getByRole("button", { name: "7d", exact: true }).click();
-    await control.waitForRequests({ path: HISTOGRAM_PATH, since: mark });
+    await control.waitForRequests({ method: "GET", path: HISTOGRAM_PATH, since: mark });
     await pane(page).locator('[data-histogram="local"]').waitFor();
     mark = await control.mark();
     await pane(page).getByRole("button", { name: "60d", exact: true }).click();
     await new Promise((done) => setTimeout(done, 300));
-    expect(await control.requests({ path: HISTOGRAM_PATH, since: mark })).toHaveLength(0);
+    expect(
+      await control.requests({ method: "GET", path: HISTOGRAM_PATH, since: mark }),
+    ).toHaveLength(0);
     expect(await pane(page).locator('[data-histogram="local"]').count()).toBe(1);
   });
 });

@@ -33,6 +33,17 @@ async function until(condition: () => boolean, what: string, timeoutMs = 4000): 
   }
 }
 
+/** Polls the service's request log with the real clock (the control client's own wait uses timers). */
+async function streamRequests(count: number) {
+  const deadline = performance.now() + 4000;
+  for (;;) {
+    const found = await control.requests({ path: STREAM_PATH });
+    if (found.length >= count) return found;
+    if (performance.now() > deadline) throw new Error(`waited for ${count} stream requests`);
+    await sleep(10);
+  }
+}
+
 const SPACE = "northwind";
 const STREAM_PATH = `/v1/spaces/${SPACE}/rooms/${LOG_ROOM_ID}/stream`;
 let follower: LogFollower | null = null;
@@ -238,7 +249,6 @@ describe("reconnecting (fake clock)", () => {
       await until(() => retryDue(2), "the second retry");
       await vi.advanceTimersByTimeAsync(2000);
       await until(() => live(f) === "live", "the third to open");
-      await control.waitForStreams(1, { room: LOG_ROOM_ID });
       await control.appendLogs({ room: LOG_ROOM_ID, count: 1 });
       await sleep(100);
       await vi.advanceTimersByTimeAsync(250);
@@ -249,7 +259,7 @@ describe("reconnecting (fake clock)", () => {
       expect(streamCalls(fetchSpy)).toHaveLength(3);
       await vi.advanceTimersByTimeAsync(1);
       expect(streamCalls(fetchSpy)).toHaveLength(4);
-      const last = (await control.waitForRequests({ path: STREAM_PATH }, 4)).at(-1)!;
+      const last = (await streamRequests(4)).at(-1)!;
       expect(last.rawQuery).toBe(`from_index=${SEEDED_LOG_LINES + 1}`);
     },
   );
