@@ -95,13 +95,13 @@ describe("LogLineRow", () => {
 
   it("copies the line as JSON and reads Copied for 1.5 s", async () => {
     vi.useFakeTimers();
-    const writeText = vi.fn(() => Promise.resolve());
+    const writeText = vi.fn((_text: string) => Promise.resolve());
     Object.defineProperty(navigator, "clipboard", { configurable: true, value: { writeText } });
     renderRow({ expanded: true });
     await act(async () => {
       fireEvent.click(screen.getByRole("button", { name: "Copy JSON" }));
     });
-    expect(JSON.parse(writeText.mock.calls[0]![0] as string)).toMatchObject({
+    expect(JSON.parse(writeText.mock.calls[0]![0])).toMatchObject({
       level: "error",
       event: "run.failed",
       subject: { type: "agent", id: "nw-atlas", name: "Atlas" },

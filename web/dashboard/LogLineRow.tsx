@@ -240,7 +240,7 @@ export const LogLineRow = memo(function LogLineRow({
         onKeyDown={onKeyDown}
         className="flex h-8 cursor-pointer items-center gap-2 px-3 text-xs hover:bg-surface-2 focus-visible:outline-2 focus-visible:outline-accent"
       >
-        <span className="w-[7.5rem] shrink-0 font-mono text-ink-3 tabular-nums">
+        <span className="shrink-0 font-mono whitespace-nowrap text-ink-3 tabular-nums sm:w-[7.5rem]">
           {rowTime(line.timestampMs, now)}
         </span>
         <LevelDot level={line.level} />

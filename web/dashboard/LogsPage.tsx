@@ -8,7 +8,9 @@ import { useAuthState } from "../core/AuthProvider";
 import { roomMeta } from "../core/roomCalls";
 import { getRoomCached } from "../core/roomCalls";
 import { isObject, isText } from "../core/jsonValues";
+import { MOBILE_MENU_PATH } from "../ui/layout";
 import { PageLoader } from "../ui/MascotLoader";
+import { MobileHeader } from "../ui/MobileHeader";
 import { PageHeader } from "../ui/PageHeader";
 import { cx, INPUT_CLASS, segmentedOptionClass, SEGMENTED_CONTROL_CLASS } from "../ui/styleClasses";
 import { useTicker } from "../ui/useTicker";
@@ -240,7 +242,7 @@ function LogsView({ space, room }: { space: string; room: LogRoom }) {
   const subjectRef = subject ? findRef(lines, subject) : null;
 
   return (
-    <div className="flex flex-col px-4 pt-5 pb-3 sm:px-6 lg:h-full">
+    <div className="flex min-h-0 flex-1 flex-col px-4 pt-5 pb-3 sm:px-6">
       <PageHeader
         title="Logs"
         lede={
@@ -376,8 +378,22 @@ function LogsView({ space, room }: { space: string; room: LogRoom }) {
   );
 }
 
-export default function LogsPage() {
-  useTabTitle("Logs");
+/** The page's own top bar below the wide layout: back to the Menu page (phones) or home. */
+function NarrowTopBar() {
+  const wide = useWideLayout();
+  const phone = usePhoneWidth();
+  const navigate = useAppNavigate();
+  if (wide) return null;
+  return (
+    <MobileHeader
+      lead="back"
+      onBack={() => void navigate(phone ? MOBILE_MENU_PATH : "/dashboard")}
+      title="Logs"
+    />
+  );
+}
+
+function LogsBody() {
   const { space } = useAuthState();
   const room = useLogRoom(space);
   if (room === undefined) {
@@ -392,4 +408,14 @@ export default function LogsPage() {
   }
   if (room === null || !space) return <NoLogs />;
   return <LogsView space={space} room={room} />;
+}
+
+export default function LogsPage() {
+  useTabTitle("Logs");
+  return (
+    <div className="flex flex-col lg:h-full">
+      <NarrowTopBar />
+      <LogsBody />
+    </div>
+  );
 }
