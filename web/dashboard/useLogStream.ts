@@ -2,7 +2,7 @@
 // room, read through useSyncExternalStore, ended when either changes or the
 // page goes.
 
-import { useEffect, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
 import { useAuthStateOptional } from "../core/AuthProvider";
 import { IDLE_LOG_STATE, LogFollower, type LogStreamState } from "./logFollower";
 
@@ -10,8 +10,7 @@ export interface LogStream extends LogStreamState {
   loadOlder: () => void;
 }
 
-const noop = () => {};
-const noSubscription = () => noop;
+const noSubscription = () => () => {};
 const LOOKING_UP: LogStreamState = { ...IDLE_LOG_STATE, loading: true };
 
 /**
@@ -42,9 +41,10 @@ export function useLogStream(
     current?.subscribe ?? noSubscription,
     current?.getSnapshot ?? (() => (space && room === undefined ? LOOKING_UP : IDLE_LOG_STATE)),
   );
+  const loadOlder = useCallback(() => void current?.loadOlder(), [current]);
   const waiting = !current && !!space && !!room;
   return {
     ...(waiting ? { ...IDLE_LOG_STATE, loading: true, live: "connecting" as const } : state),
-    loadOlder: current ? () => void current.loadOlder() : noop,
+    loadOlder,
   };
 }
