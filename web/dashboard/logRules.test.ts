@@ -163,12 +163,29 @@ describe("mergeLogLines", () => {
     ]);
   });
 
+  it.each([
+    ["all newer", [5, 7, 6, 7], [7, 6, 5, 3, 1]],
+    ["some older", [2, 9, 0], [9, 3, 2, 1, 0]],
+    ["a duplicate of the newest", [3, 4], [4, 3, 1]],
+  ])("merges %s in index order, each index once", (_name, added, expected) => {
+    const merged = mergeLogLines(
+      [line({ index: 3 }), line({ index: 1 })],
+      added.map((index) => line({ index })),
+    );
+    expect(merged.map((l) => l.index)).toEqual(expected);
+  });
+
   it("holds at most 20,000 lines, dropping the oldest", () => {
-    const current = Array.from({ length: MAX_LOG_LINES }, (_, i) => line({ index: i + 1 }));
+    const current = Array.from({ length: MAX_LOG_LINES }, (_, i) =>
+      line({ index: MAX_LOG_LINES - i }),
+    );
     const merged = mergeLogLines(current, [line({ index: MAX_LOG_LINES + 5 })]);
     expect(merged).toHaveLength(MAX_LOG_LINES);
     expect(merged[0]!.index).toBe(MAX_LOG_LINES + 5);
     expect(merged.at(-1)!.index).toBe(2);
+    const older = mergeLogLines(merged, [line({ index: 1 }), line({ index: MAX_LOG_LINES + 9 })]);
+    expect(older).toHaveLength(MAX_LOG_LINES);
+    expect([older[0]!.index, older.at(-1)!.index]).toEqual([MAX_LOG_LINES + 9, 3]);
   });
 });
 

@@ -120,8 +120,16 @@ export function readLogLines(entries: readonly unknown[]): LogLine[] {
   return lines;
 }
 
-/** Current and new lines by index (a new one wins), newest first, at most 20,000. */
+/** The held lines (newest first) and new ones by index (a new one wins), newest first, at most 20,000. */
 export function mergeLogLines(current: readonly LogLine[], added: readonly LogLine[]): LogLine[] {
+  // Live lines are usually all newer than everything held: put them in front.
+  const newest = current[0]?.index ?? -Infinity;
+  if (added.every((line) => line.index > newest)) {
+    const fresh = new Map<number, LogLine>();
+    for (const line of added) fresh.set(line.index, line);
+    const front = [...fresh.values()].sort((a, b) => b.index - a.index);
+    return front.concat(current.slice(0, Math.max(0, MAX_LOG_LINES - front.length)));
+  }
   const byIndex = new Map<number, LogLine>();
   for (const line of current) byIndex.set(line.index, line);
   for (const line of added) byIndex.set(line.index, line);
