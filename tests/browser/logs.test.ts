@@ -7,6 +7,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import type { BrowserContext, Page } from "playwright-core";
 import { LOG_ROOM_ID, SEEDED_LOG_LINES } from "../service/engine/logs";
 import type { ServiceControl } from "../service/controlClient";
+import { signIn } from "./frame/framePage";
 import { buildWeb, startBrowserRoad, type BrowserRoad } from "./harness";
 
 let road: BrowserRoad;
@@ -43,29 +44,7 @@ async function openAs(path: string, email = "alice@northwind.test"): Promise<Pag
   const page = await context.newPage();
   page.setDefaultTimeout(10000);
   await page.goto(`${road.site.origin}/login`);
-  await page.evaluate(
-    async ({ app, email }) => {
-      const res = await fetch(`${app}/api/auth/login`, {
-        method: "POST",
-        credentials: "include",
-        headers: { "Content-Type": "application/json" },
-        body: JSON.stringify({ email, password: "ovela-demo" }),
-      });
-      const body = await res.json();
-      const keys: Record<string, string> = {
-        ovela_token: body.membership.ovela_token,
-        ovela_refresh: body.membership.ovela_refresh_token,
-        ovela_space: body.org.space_id,
-        ovela_agent: body.membership.ovela_agent_id,
-        ovela_session: body.sessionToken,
-        ovela_user: JSON.stringify(body.user),
-        ovela_org: JSON.stringify(body.org),
-        ovela_orgs: JSON.stringify(body.orgs),
-      };
-      for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
-    },
-    { app: road.service.origins.app, email },
-  );
+  await signIn(road, page, email);
   await page.goto(`${road.site.origin}${path}`);
   return page;
 }
