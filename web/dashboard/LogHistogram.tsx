@@ -5,9 +5,8 @@ import { useEffect, useState } from "react";
 import { logger } from "../core/logger";
 import { cx } from "../ui/styleClasses";
 import {
-  bucketIndex,
-  countByBucket,
   HISTOGRAM_BUCKETS,
+  histogramBars,
   serverHistogramLevels,
   type LogFilter,
   type LogLine,
@@ -31,15 +30,6 @@ export interface LogHistogramProps {
   hasMore: boolean;
   loadingOlder: boolean;
   onLoadOlder: () => void;
-}
-
-interface Bars {
-  counts: number[];
-  from: number;
-  total: number;
-  uncounted: number;
-  countedFrom: number;
-  server: boolean;
 }
 
 /** The server's answer for the current request, or null (not asked, not answered, failed). */
@@ -79,37 +69,6 @@ function useServerHistogram(
   return answer && answer.key === key ? answer.histogram : null;
 }
 
-function barsOf(props: LogHistogramProps, server: ServerHistogram | null): Bars {
-  if (server && server.counted_from_ms !== null) {
-    const total = server.buckets.reduce((sum, n) => sum + n, 0);
-    return {
-      counts: server.buckets,
-      from: server.from_ms,
-      total,
-      uncounted: bucketIndex(
-        server.from_ms,
-        server.bucket_ms,
-        server.buckets.length,
-        server.counted_from_ms,
-      ),
-      countedFrom: Math.max(server.from_ms, server.counted_from_ms),
-      server: true,
-    };
-  }
-  const { now, rangeMs, shown, lines, hasMore } = props;
-  const from = now - rangeMs;
-  const oldest = lines.at(-1);
-  const countedFrom = hasMore && oldest ? Math.min(now, Math.max(from, oldest.timestampMs)) : from;
-  return {
-    counts: countByBucket(shown, from, now, HISTOGRAM_BUCKETS),
-    from,
-    total: shown.length,
-    uncounted: bucketIndex(from, rangeMs / HISTOGRAM_BUCKETS, HISTOGRAM_BUCKETS, countedFrom),
-    countedFrom,
-    server: false,
-  };
-}
-
 const axisTime = (ms: number, rangeMs: number) =>
   new Date(ms).toLocaleString(
     undefined,
@@ -124,7 +83,7 @@ export function LogHistogram(props: LogHistogramProps) {
   const { space, room, filter, rangeMs, now, shown, loadingOlder, onLoadOlder } = props;
   const levels = rangeMs >= DAY_MS ? serverHistogramLevels(filter) : null;
   const server = useServerHistogram(space, room, { fromMs: now - rangeMs, toMs: now, levels });
-  const bars = barsOf(props, server);
+  const bars = histogramBars(server, props);
   const largest = Math.max(0, ...bars.counts);
   return (
     <figure

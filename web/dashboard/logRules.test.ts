@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   bucketIndex,
   countByBucket,
+  histogramBars,
   logLinkLabel,
   logLinkPath,
   matchesLogFilter,
@@ -274,5 +275,67 @@ describe("the stored Requests flag", () => {
       [SHOW_REQUESTS_KEY, "false"],
       [SHOW_REQUESTS_KEY, "true"],
     ]);
+  });
+});
+
+describe("histogramBars", () => {
+  const HOUR = 3_600_000;
+  const now = 100 * HOUR;
+  const at = (...hoursAgo: number[]) => hoursAgo.map((h) => ({ timestampMs: now - h * HOUR }));
+  const server = (counted_from_ms: number | null) => ({
+    from_ms: now - 30 * HOUR,
+    to_ms: now,
+    bucket_ms: HOUR,
+    buckets: Array.from({ length: 30 }, (_, i) => i),
+    counted_from_ms,
+  });
+  const local = (lines: { timestampMs: number }[], hasMore: boolean) => ({
+    now,
+    rangeMs: 30 * HOUR,
+    shown: lines,
+    lines,
+    hasMore,
+  });
+
+  it.each<[string, ReturnType<typeof server> | null, ReturnType<typeof local>, object]>([
+    [
+      "the server's buckets, uncounted before it counted",
+      server(now - 27.5 * HOUR),
+      local(at(1), false),
+      { server: true, total: 435, uncounted: 2, countedFrom: now - 27.5 * HOUR },
+    ],
+    [
+      "the server counting the whole range",
+      server(now - 40 * HOUR),
+      local([], false),
+      { server: true, uncounted: 0, countedFrom: now - 30 * HOUR },
+    ],
+    [
+      "no counted_from_ms: the local count",
+      server(null),
+      local(at(0.5, 29.5), false),
+      { server: false, total: 2, uncounted: 0 },
+    ],
+    [
+      "locally, not loaded yet before the oldest line while more exist",
+      null,
+      local(at(0.5, 10.5), true),
+      { server: false, total: 2, uncounted: 19, countedFrom: now - 10.5 * HOUR },
+    ],
+    [
+      "an oldest line before the range counts the whole range",
+      null,
+      local(at(0.5, 45), true),
+      { server: false, total: 2, uncounted: 0, countedFrom: now - 30 * HOUR },
+    ],
+  ])("%s", (_name, answer, input, expected) => {
+    expect(histogramBars(answer, input)).toMatchObject(expected);
+  });
+
+  it("counts the shown lines into their buckets", () => {
+    const bars = histogramBars(null, local(at(0.5, 0.2, 29.9), false));
+    expect(bars.counts[29]).toBe(2);
+    expect(bars.counts[0]).toBe(1);
+    expect(bars.counts).toHaveLength(30);
   });
 });

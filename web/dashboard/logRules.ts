@@ -221,6 +221,57 @@ export function bucketIndex(from: number, bucketMs: number, buckets: number, tim
   return Math.min(buckets, Math.floor((time - from) / bucketMs));
 }
 
+export interface HistogramBars {
+  counts: number[];
+  /** The start of the drawn range. */
+  from: number;
+  total: number;
+  /** Leading buckets not counted (older than the server counts, or not loaded yet). */
+  uncounted: number;
+  countedFrom: number;
+  server: boolean;
+}
+
+/**
+ * The bars to draw: the server's count when its answer says from when it
+ * counted, else the shown lines counted over the range from now back,
+ * counted from the oldest loaded line while older lines exist.
+ */
+export function histogramBars(
+  server: ServerHistogram | null,
+  local: {
+    now: number;
+    rangeMs: number;
+    shown: readonly Pick<LogLine, "timestampMs">[];
+    lines: readonly Pick<LogLine, "timestampMs">[];
+    hasMore: boolean;
+  },
+): HistogramBars {
+  if (server && server.counted_from_ms !== null) {
+    const { from_ms, bucket_ms, buckets, counted_from_ms } = server;
+    return {
+      counts: buckets,
+      from: from_ms,
+      total: buckets.reduce((sum, n) => sum + n, 0),
+      uncounted: bucketIndex(from_ms, bucket_ms, buckets.length, counted_from_ms),
+      countedFrom: Math.max(from_ms, counted_from_ms),
+      server: true,
+    };
+  }
+  const { now, rangeMs, shown, lines, hasMore } = local;
+  const from = now - rangeMs;
+  const oldest = lines.at(-1);
+  const countedFrom = hasMore && oldest ? Math.min(now, Math.max(from, oldest.timestampMs)) : from;
+  return {
+    counts: countByBucket(shown, from, now, HISTOGRAM_BUCKETS),
+    from,
+    total: shown.length,
+    uncounted: bucketIndex(from, rangeMs / HISTOGRAM_BUCKETS, HISTOGRAM_BUCKETS, countedFrom),
+    countedFrom,
+    server: false,
+  };
+}
+
 /** The levels to ask the server to count; null when only a local count can follow the filter. */
 export function serverHistogramLevels(filter: LogFilter): LogLevel[] | null {
   if (filter.query.trim() !== "" || filter.subject !== null) return null;
