@@ -31,7 +31,7 @@ const ENTITY_ICONS: Record<string, IconName> = {
   space: "building",
 };
 
-export const LEVEL_DOT: Record<LogLevel, string> = {
+const LEVEL_DOT: Record<LogLevel, string> = {
   error: "bg-bad",
   warn: "bg-warn",
   info: "bg-ink-3",
