@@ -29,12 +29,16 @@ export interface StreamTarget {
   space?: string;
   stream?: number;
   agentId?: string;
+  /** A room stream of this room; without it only space streams match. */
+  room?: string;
 }
 
 export interface OpenStreamInfo {
   id: number;
   space: string;
   agentId: string;
+  /** Set on a room's own stream. */
+  room?: string;
   openedAt: number;
   silent: boolean;
 }
@@ -170,6 +174,7 @@ export class ServiceControl {
     for (;;) {
       const open = (await this.streams()).filter(
         (s) =>
+          (target.room === undefined ? s.room === undefined : s.room === target.room) &&
           (target.space === undefined || s.space === target.space) &&
           (target.agentId === undefined || s.agentId === target.agentId) &&
           (target.stream === undefined || s.id === target.stream),
@@ -220,8 +225,8 @@ export class ServiceControl {
   }
 
   /** The next `times` stream requests are answered 200 and ended before any data. */
-  acceptAndEndStreams(times = 1): Promise<unknown> {
-    return this.call("POST", "streams/accept-end", { times });
+  acceptAndEndStreams(times = 1, target: { room?: string } = {}): Promise<unknown> {
+    return this.call("POST", "streams/accept-end", { times, ...target });
   }
 
   /**
@@ -258,9 +263,24 @@ export class ServiceControl {
   /** The next `times` stream requests answer this status. */
   streamStatus(
     status: number,
-    options: { times?: number; space?: string; body?: unknown } = {},
+    options: { times?: number; space?: string; room?: string; body?: unknown } = {},
   ): Promise<unknown> {
     return this.call("POST", "streams/status", { status, ...options });
+  }
+
+  /**
+   * Appends `count` generated lines to a log room and streams them, at
+   * `perSecond` when given (answering at once), else all before answering.
+   */
+  async appendLogs(options: {
+    room: string;
+    count: number;
+    perSecond?: number;
+  }): Promise<{ first_index: number; last_index: number }> {
+    return (await this.call("POST", "logs/append", options)) as {
+      first_index: number;
+      last_index: number;
+    };
   }
 
   /** Every upload the engine handed out (the seeded files aside), whether its bytes arrived and whether it was completed. */

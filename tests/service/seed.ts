@@ -83,7 +83,7 @@ export const DEMO_BOT_TOKENS: Record<string, string> = Object.fromEntries(
 );
 
 // A small deterministic generator, so the seed is the same on every start.
-function generator(seed: number) {
+export function generator(seed: number) {
   let a = seed >>> 0;
   const next = () => {
     a = (a + 0x6d2b79f5) >>> 0;

@@ -4,6 +4,7 @@ import type { Router } from "../http";
 import type { Service } from "../service";
 import { registerAgents } from "./agents";
 import { registerEngineAuth } from "./auth";
+import { registerLogs } from "./logs";
 import { registerMessages } from "./messages";
 import { registerRooms } from "./rooms";
 import { registerSearch } from "./search";
@@ -22,4 +23,5 @@ export function registerEngine(router: Router, svc: Service): void {
   registerSkills(router, svc);
   registerUploads(router, svc);
   registerStream(router, svc);
+  registerLogs(router, svc);
 }
