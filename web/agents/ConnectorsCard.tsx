@@ -96,7 +96,8 @@ export function ConnectorsCard({ data, connectors, act }: ConnectorsCardProps) {
           key={mode.preset?.id ?? "other"}
           preset={mode.preset}
           act={act}
-          onBack={() => setMode({ kind: "picker" })}
+          // Without connectors the list itself shows the picker.
+          onBack={() => setMode(hasConnectors ? { kind: "picker" } : { kind: "list" })}
           onEnd={toList}
         />
       )}

@@ -95,6 +95,26 @@ describe("the connectors card", () => {
     expect(connect).not.toHaveBeenCalled();
   });
 
+  it("continues Notion's sign-in in the browser with the access chosen, without a success text", async () => {
+    vi.spyOn(managedApi, "notionSignInAvailable").mockResolvedValue(true);
+    const connect = vi
+      .spyOn(managedApi, "notionConnectUrl")
+      .mockResolvedValue("https://notion.example/oauth?state=1");
+    const open = vi.spyOn(window, "open").mockReturnValue(null);
+    const act = mountConnectors();
+    pick("Notion");
+    const go = await screen.findByRole("button", { name: "Continue in browser" });
+    fireEvent.click(screen.getByRole("button", { name: "Read & write" }));
+    fireEvent.click(go);
+    await waitFor(() => expect(open).toHaveBeenCalledTimes(1));
+    expect(connect).toHaveBeenCalledWith(false);
+    expect(act.mock.calls[0]![1]).toBeUndefined();
+    expect(open.mock.calls[0]![0]).toBe("https://notion.example/oauth?state=1");
+    await waitFor(() =>
+      expect(screen.queryByRole("heading", { name: "Connect Notion" })).toBeNull(),
+    );
+  });
+
   it("keeps a refused form with its input, and a form error sends nothing", async () => {
     const save = vi.spyOn(managedApi, "saveConnector");
     mountConnectors();
