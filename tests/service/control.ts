@@ -18,6 +18,7 @@ import { registerMessageControl } from "./controlMessages";
 import { registerLogControl } from "./engine/logs";
 import { DEMO_ACCOUNTS } from "./seed";
 import { registerManagedControl } from "./app/managed";
+import { registerManagedConnectionsControl } from "./app/managedConnections";
 import { randomToken, type AgentStatusLine, type OrgRole } from "./world";
 
 const INVITE_STATES = ["valid", "expired", "used"] as const;
@@ -41,6 +42,7 @@ export function registerControl(router: Router, svc: Service): void {
   router.get("/__control/origins", () => json(200, svc.origins));
   router.get("/__control/seed", () => json(200, { accounts: DEMO_ACCOUNTS }));
   registerManagedControl(router, svc);
+  registerManagedConnectionsControl(router, svc);
   registerMessageControl(router, svc);
 
   router.post("/__control/reset", () => {

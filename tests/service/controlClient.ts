@@ -5,6 +5,7 @@ import type { ServiceOrigins } from "./service";
 import type { DemoAccount } from "./seed";
 import type { StreamEventData, StreamEventName } from "./engine/stream";
 import type { AgentStatusLine } from "./world";
+import type { StoredConnectorBody } from "./app/managedConnections";
 
 export type {
   AgentStatusLine,
@@ -320,6 +321,23 @@ export class ServiceControl {
   async managedEvents(space: string): Promise<string[]> {
     const path = `managed/events?space=${encodeURIComponent(space)}`;
     return ((await this.call("GET", path)) as { events: string[] }).events;
+  }
+
+  /** The connector bodies saved in a space, by name, as the page sent them. */
+  async connectorBodies(space: string): Promise<Record<string, StoredConnectorBody>> {
+    const path = `managed/connectors?space=${encodeURIComponent(space)}`;
+    return ((await this.call("GET", path)) as { bodies: Record<string, StoredConnectorBody> })
+      .bodies;
+  }
+
+  /** Whether a space's server offers internet access, or the status its routes answer. */
+  setEgressOffer(space: string, offer: "offered" | 404 | 503): Promise<unknown> {
+    return this.call("POST", "managed/egress", { space, offer });
+  }
+
+  /** Whether a space's server offers signing in to Notion for a connector. */
+  setNotionSignIn(space: string, available: boolean): Promise<unknown> {
+    return this.call("POST", "managed/notion", { space, available });
   }
 
   /** The next marketplace install stops with an error after making `after` skills. */
