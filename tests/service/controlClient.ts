@@ -121,6 +121,11 @@ export class ServiceControl {
   }
 
   /** The version the release feed ("/downloads/latest.json" on the app origin) announces. */
+  /** Adds `count` generated rooms that every person in `space` belongs to; answers their ids. */
+  async generateRooms(space: string, count: number): Promise<string[]> {
+    return ((await this.call("POST", "rooms", { space, count })) as { ids: string[] }).ids;
+  }
+
   setReleaseVersion(version: string): Promise<unknown> {
     return this.call("POST", "release", { version });
   }
