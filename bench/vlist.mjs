@@ -14,6 +14,7 @@
 
 import { resolve } from "node:path";
 import { openSuite } from "../tests/browser/vlist/browser.mjs";
+import { cleanUp } from "./cleanUp.mjs";
 
 const arg = (name, fallback) => {
   const i = process.argv.indexOf(name);
@@ -110,7 +111,7 @@ async function measure(suite, list, count) {
       drift200: drift[200],
     };
   } finally {
-    await page.close();
+    await cleanUp("the page", () => page.close());
   }
 }
 
@@ -129,7 +130,7 @@ try {
     }
   }
 } finally {
-  await suite.close();
+  await cleanUp("the browser and the page server", () => suite.close());
 }
 
 const fmt = (v, digits = 1) => (v === null ? "-" : v === Infinity ? "lost" : v.toFixed(digits));

@@ -120,12 +120,12 @@ export class ServiceControl {
     return answer.requests;
   }
 
-  /** The version the release feed ("/downloads/latest.json" on the app origin) announces. */
   /** Adds `count` generated rooms that every person in `space` belongs to; answers their ids. */
   async generateRooms(space: string, count: number): Promise<string[]> {
     return ((await this.call("POST", "rooms", { space, count })) as { ids: string[] }).ids;
   }
 
+  /** The version the release feed ("/downloads/latest.json" on the app origin) announces. */
   setReleaseVersion(version: string): Promise<unknown> {
     return this.call("POST", "release", { version });
   }
