@@ -73,7 +73,9 @@ async function measure(suite, list, count) {
       const ms = await page.evaluate((o) => window.bench.step(o), offset);
       return { ms, work: (await work()) - before };
     };
-    // Steps that change nothing: what the measuring itself costs the main thread.
+    // Steps that change nothing, once the mount has settled: what the
+    // measuring itself costs the main thread.
+    await page.evaluate(() => window.bench.settle());
     const idle = [];
     for (let i = 0; i < IDLE_STEPS; i++) {
       idle.push((await step(await page.evaluate(() => window.bench.offset()))).work);
