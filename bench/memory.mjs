@@ -1,13 +1,13 @@
 // Memory benchmark: the real program signed in to the local service with a
 // workspace of 2000 rooms, against the bare WebKitGTK window of the start-up
 // benchmark on the same front-end files, alternating, several runs each, in
-// the same session, both windows at 1280 x 960. Each run gets a fresh home. Ours: the probe build signs
-// the demo member in from the sign-in screen and is closed as a user would;
-// then the real program starts in that home, already signed in, loads the
-// room list and opens the space's stream. Once a subject has settled (its
-// memory steady over a few seconds), the proportional set size of its whole
-// process tree is taken. Prints the medians, then
-// "ratio memory-signed-in <ours over bare>".
+// the same session, both windows at 1280 x 960, each run in a fresh home.
+// Ours: the probe build signs the demo member in from the sign-in screen and
+// is closed as a user would; then the real program starts in that home,
+// already signed in, loads the room list and opens the space's stream. Once
+// a subject has settled (its memory steady over a few seconds), the
+// proportional set size of its whole process tree is taken. Prints the
+// medians, then "ratio memory-signed-in <ours over bare>".
 //
 // Not in it yet: a room of 10^4 messages opened and paged back to its start;
 // the program has no room screen to open it in.
