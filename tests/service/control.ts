@@ -19,6 +19,7 @@ import { registerLogControl } from "./engine/logs";
 import { DEMO_ACCOUNTS } from "./seed";
 import { registerManagedControl } from "./app/managed";
 import { registerManagedConnectionsControl } from "./app/managedConnections";
+import { registerRoomGeneratorControl } from "./roomGenerator";
 import { randomToken, type AgentStatusLine, type OrgRole } from "./world";
 
 const INVITE_STATES = ["valid", "expired", "used"] as const;
@@ -44,6 +45,7 @@ export function registerControl(router: Router, svc: Service): void {
   registerManagedControl(router, svc);
   registerManagedConnectionsControl(router, svc);
   registerMessageControl(router, svc);
+  registerRoomGeneratorControl(router, svc);
 
   router.post("/__control/reset", () => {
     svc.reset();

@@ -120,6 +120,11 @@ export class ServiceControl {
     return answer.requests;
   }
 
+  /** Adds `count` generated rooms that every person in `space` belongs to; answers their ids. */
+  async generateRooms(space: string, count: number): Promise<string[]> {
+    return ((await this.call("POST", "rooms", { space, count })) as { ids: string[] }).ids;
+  }
+
   /** The version the release feed ("/downloads/latest.json" on the app origin) announces. */
   setReleaseVersion(version: string): Promise<unknown> {
     return this.call("POST", "release", { version });

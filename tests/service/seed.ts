@@ -244,7 +244,7 @@ const THREAD_REPLIES = [
 
 const REACTIONS = ["👍", "❤️", "😂", "🎉", "🚀", "👀"];
 
-function textEntry(text: string): EntryRec["payload"] {
+export function textEntry(text: string): EntryRec["payload"] {
   return {
     type: "message",
     parts: [{ kind: "text", text }],
