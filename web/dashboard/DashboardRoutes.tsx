@@ -22,6 +22,8 @@ import { canGoBack, useAppNavigate } from "./useAppNavigate";
 // Until their areas land, every screen is the same stand-in page
 // (NotYetAvailablePage), which the layout already loads with the overlays.
 const MenuPage = lazy(() => import("./MenuPage"));
+const HomePage = lazy(() => import("../home/HomePage"));
+const WorksPage = lazy(() => import("../home/WorksPage"));
 const AccountPage = lazy(() => import("./AccountPage"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
@@ -88,7 +90,7 @@ function DashboardHome() {
       </>
     );
   }
-  return <Screen name="Home" />;
+  return <HomePage />;
 }
 
 /** "/dashboard/inbox": the home page with the inbox popover over it. */
@@ -100,7 +102,7 @@ function InboxRoute() {
   };
   return (
     <>
-      <Screen name="Home" />
+      <HomePage />
       <Suspense fallback={null}>
         <NotYetAvailableOverlay screen="Inbox" onClose={close} />
       </Suspense>
@@ -132,7 +134,7 @@ export function DashboardRoutes({ location }: { location: Location }) {
           <Route path="/dashboard/usage" element={<Screen name="Usage" card />} />
           <Route path="/dashboard/logs" element={<Screen name="Logs" card />} />
           <Route path="/dashboard/inbox" element={<InboxRoute />} />
-          <Route path="/dashboard/works" element={<Screen name="Works" />} />
+          <Route path="/dashboard/works" element={<WorksPage />} />
           <Route path="/dashboard/menu" element={<MenuPage />} />
           <Route
             path="/dashboard/account"

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { groupRoomsByKind, type RoomListEntry } from "../core/dashboardRules";
-import { resolveHomeQuery, roomsOfFilter } from "./homeQuery";
+import { ApiError } from "../core/apiError";
+import { deleteErrorText, resolveHomeQuery, roomsOfFilter } from "./homeQuery";
 
 describe("resolveHomeQuery", () => {
   const none = { work: null, rooms: null };
@@ -81,5 +82,19 @@ describe("roomsOfFilter", () => {
     expect(ids(roomsOfFilter(byKind, "whatsapp"))).toEqual(["wa"]);
     expect(ids(roomsOfFilter(byKind, "dms"))).toEqual(["dm.a.b"]);
     expect(ids(roomsOfFilter(byKind, "tasks"))).toEqual(["t2", "t1"]);
+  });
+});
+
+describe("deleteErrorText", () => {
+  it.each([
+    [new ApiError(500, "Error 500"), "Failed to delete"],
+    [
+      new ApiError(403, "Only the room's owners and admins can do that"),
+      "Only the room's owners and admins can do that",
+    ],
+    [new Error(""), "Something went wrong"],
+    ["boom", "Something went wrong"],
+  ])("%s", (error, text) => {
+    expect(deleteErrorText(error)).toBe(text);
   });
 });

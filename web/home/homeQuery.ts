@@ -83,3 +83,10 @@ export function roomsOfFilter(byKind: RoomsByKind, filter: DashboardFilter): Roo
       return byKind.group.filter(isWhatsAppRoom);
   }
 }
+
+/** The error box's text after a failed delete: a bare "Error <status>" says only that it failed. */
+export function deleteErrorText(error: unknown): string {
+  const message = error instanceof Error ? error.message : "";
+  if (message === "") return "Something went wrong";
+  return /^Error \d+$/.test(message) ? "Failed to delete" : message;
+}
