@@ -299,6 +299,8 @@ export function HomeRoomList({ rooms, ctx }: { rooms: readonly RoomListEntry[]; 
     estimateSize: () => ESTIMATE,
     getItemKey: (i) => rooms[i]?.room_id ?? i,
     overscan: 6,
+    // Rows for a window's height before the list's own size is measured.
+    initialRect: { width: 0, height: window.innerHeight },
   });
   return (
     <div

@@ -12,6 +12,7 @@ import { registerSkillSets } from "./skillSets";
 import { registerStream } from "./stream";
 import { registerThreads } from "./threads";
 import { registerUploads } from "./uploads";
+import { registerWorks } from "./works";
 
 export function registerEngine(router: Router, svc: Service): void {
   registerEngineAuth(router, svc);
@@ -23,5 +24,6 @@ export function registerEngine(router: Router, svc: Service): void {
   registerSkills(router, svc);
   registerUploads(router, svc);
   registerSkillSets(router, svc);
+  registerWorks(router, svc);
   registerStream(router, svc);
 }
