@@ -180,28 +180,30 @@ export function HomePage() {
 
   // Tour: forced by the query, else once per visit until it is stored as done.
   const [tourOpen, setTourOpen] = useState(false);
-  const [tourFromQuery, setTourFromQuery] = useState(false);
+  // The query's tour runs once per "?tour=1": closing it must not reopen it
+  // before the cleared address has arrived.
+  const [queryTourTaken, setQueryTourTaken] = useState(false);
   const [tourOffered, setTourOffered] = useState(false);
   const ready = org !== null && !loading;
   useEffect(() => {
+    if (!queryTour) setQueryTourTaken(false);
+  }, [queryTour]);
+  useEffect(() => {
     if (!ready || tourOpen) return;
-    if (queryTour) {
-      setTourFromQuery(true);
+    if (queryTour && !queryTourTaken) {
+      setQueryTourTaken(true);
       setTourOpen(true);
-    } else if (!tourOffered) {
+    } else if (!queryTour && !tourOffered) {
       setTourOffered(true);
       if (!tourDone(() => localStorage.getItem(TOUR_DONE_KEY))) setTourOpen(true);
     }
-  }, [ready, queryTour, tourOpen, tourOffered]);
+  }, [ready, queryTour, queryTourTaken, tourOpen, tourOffered]);
   const closeTour = useCallback(() => {
     writeStored(TOUR_DONE_KEY, "1");
     setTourOffered(true);
     setTourOpen(false);
-    if (tourFromQuery) {
-      setTourFromQuery(false);
-      navigate(`/dashboard${tabSearch(tab)}`, { replace: true });
-    }
-  }, [tourFromQuery, navigate, tab]);
+    if (queryTour) navigate(`/dashboard${tabSearch(tab)}`, { replace: true });
+  }, [queryTour, navigate, tab]);
 
   // Delete.
   const [target, setTarget] = useState<DeleteTarget | null>(null);
