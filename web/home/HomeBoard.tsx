@@ -90,23 +90,29 @@ export function HomeGreetingLine({ online }: { online: readonly Agent[] }) {
   );
 }
 
-interface Person {
-  id: string;
-  name: string;
-  type?: string;
-  online: boolean;
+interface CardProps {
+  item: BoardItem;
+  agents: ReadonlyMap<string, Agent>;
+  online: ReadonlySet<string>;
+  done: boolean;
 }
 
-const BoardCard = memo(function BoardCard({
-  item,
-  people,
-  done,
-}: {
-  item: BoardItem;
-  people: Person[];
-  done: boolean;
-}) {
+// A card draws again only when its room entry, bucket or the members change:
+// the room list keeps the entries of rooms that did not change.
+const sameCard = (a: CardProps, b: CardProps): boolean =>
+  a.item.room === b.item.room &&
+  a.item.bucket === b.item.bucket &&
+  a.item.unread === b.item.unread &&
+  a.agents === b.agents &&
+  a.online === b.online &&
+  a.done === b.done;
+
+const BoardCard = memo(function BoardCard({ item, agents, online, done }: CardProps) {
   const { room, kind } = item;
+  const people = item.people.map((id) => {
+    const a = agents.get(id);
+    return { id, name: a?.name ?? id, type: a?.agent_type, online: online.has(id) };
+  });
   const look = boardStatusLook(item);
   const priority = kind === "task" ? room.kind?.priority : undefined;
   const description =
@@ -175,24 +181,58 @@ const BoardCard = memo(function BoardCard({
       </span>
     </PageLink>
   );
-});
+}, sameCard);
+
+/** Cards drawn at first of an unlimited section; more follow as the end comes near. */
+const PROGRESSIVE_STEP = 24;
+
+/**
+ * How many of `total` cards to draw: a first batch, then another each time
+ * the marker after the last drawn card comes within 600 px of the view.
+ */
+function useProgressive(total: number, enabled: boolean) {
+  const [count, setCount] = useState(PROGRESSIVE_STEP);
+  const [marker, setMarker] = useState<HTMLElement | null>(null);
+  const more = enabled && count < total;
+  useEffect(() => {
+    if (!more || !marker) return;
+    if (typeof IntersectionObserver === "undefined") {
+      setCount(total);
+      return;
+    }
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((e) => e.isIntersecting)) setCount((c) => c + PROGRESSIVE_STEP);
+      },
+      { rootMargin: "600px" },
+    );
+    observer.observe(marker);
+    return () => observer.disconnect();
+  }, [more, marker, total, count]);
+  return { count: enabled ? count : total, marker: more ? setMarker : null };
+}
 
 function BoardSection({
   title,
   tone,
   items,
   done = false,
-  peopleOf,
+  agents,
+  online,
   limit = SECTION_LIMIT,
 }: {
   title: string;
   tone: StatusLook["dot"];
   items: BoardItem[];
   done?: boolean;
-  peopleOf: (item: BoardItem) => Person[];
+  agents: ReadonlyMap<string, Agent>;
+  online: ReadonlySet<string>;
   limit?: number;
 }) {
+  const unlimited = limit === Number.POSITIVE_INFINITY;
+  const progressive = useProgressive(items.length, unlimited);
   if (items.length === 0) return null;
+  const drawn = items.slice(0, Math.min(limit, progressive.count));
   return (
     <section data-board-section={title} className="mt-6">
       <h2 className="mb-2 flex items-center gap-2 text-[13px] font-semibold text-ink">
@@ -209,10 +249,17 @@ function BoardSection({
         )}
       </h2>
       <div className="grid grid-cols-1 gap-2 sm:grid-cols-[repeat(auto-fill,minmax(260px,1fr))]">
-        {items.slice(0, limit).map((item) => (
-          <BoardCard key={item.room.room_id} item={item} people={peopleOf(item)} done={done} />
+        {drawn.map((item) => (
+          <BoardCard
+            key={item.room.room_id}
+            item={item}
+            agents={agents}
+            online={online}
+            done={done}
+          />
         ))}
       </div>
+      {progressive.marker && <div ref={progressive.marker} aria-hidden="true" className="h-px" />}
     </section>
   );
 }
@@ -244,11 +291,7 @@ export function HomeBoard({
   const filtered = useMemo(() => filterBoard(groups, view), [groups, view]);
   const line = boardFirstLine(groups, filtered, view);
   const byId = useMemo(() => new Map(agents.map((a) => [a.agent_id, a])), [agents]);
-  const peopleOf = (item: BoardItem): Person[] =>
-    item.people.map((id) => {
-      const a = byId.get(id);
-      return { id, name: a?.name ?? id, type: a?.agent_type, online: onlineAgents.has(id) };
-    });
+  const people = { agents: byId, online: onlineAgents };
 
   return (
     <div data-home-board="" className="mx-auto w-full max-w-5xl px-4 py-6 sm:px-6">
@@ -334,24 +377,13 @@ export function HomeBoard({
             title="Needs you"
             tone="warning"
             items={filtered.needsYou}
-            peopleOf={peopleOf}
+            {...people}
             limit={Number.POSITIVE_INFINITY}
           />
         )}
-        <BoardSection
-          title="In progress"
-          tone="accent"
-          items={filtered.inProgress}
-          peopleOf={peopleOf}
-        />
-        <BoardSection title="To do" tone="muted" items={filtered.todo} peopleOf={peopleOf} />
-        <BoardSection
-          title="Done this week"
-          tone="good"
-          items={filtered.done}
-          done
-          peopleOf={peopleOf}
-        />
+        <BoardSection title="In progress" tone="accent" items={filtered.inProgress} {...people} />
+        <BoardSection title="To do" tone="muted" items={filtered.todo} {...people} />
+        <BoardSection title="Done this week" tone="good" items={filtered.done} done {...people} />
       </div>
     </div>
   );
