@@ -112,7 +112,14 @@ function InboxRoute() {
 
 /** "/dashboard/agents": the agents page over the home page, with no close of its own. */
 function AgentsRoute() {
-  return <Screen name="Agents" />;
+  return (
+    <div className="relative lg:h-full">
+      <HomePage />
+      <div className="absolute inset-0 z-10 overflow-y-auto bg-(--bg-base)">
+        <Screen name="Agents" />
+      </div>
+    </div>
+  );
 }
 
 /** Routes nest from the root whatever route the frame itself was matched by. */
