@@ -195,9 +195,12 @@ export function HomePage() {
       setTourOpen(true);
     } else if (!queryTour && !tourOffered) {
       setTourOffered(true);
-      if (!tourDone(() => localStorage.getItem(TOUR_DONE_KEY))) setTourOpen(true);
+      // The first-visit tour shows the teams edition's home; the business
+      // edition reaches this page only through its tabs.
+      const teams = product === "teams";
+      if (teams && !tourDone(() => localStorage.getItem(TOUR_DONE_KEY))) setTourOpen(true);
     }
-  }, [ready, queryTour, queryTourTaken, tourOpen, tourOffered]);
+  }, [ready, queryTour, queryTourTaken, tourOpen, tourOffered, product]);
   const closeTour = useCallback(() => {
     writeStored(TOUR_DONE_KEY, "1");
     setTourOffered(true);
