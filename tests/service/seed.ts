@@ -3,6 +3,7 @@
 // hundred messages with Markdown and code, and threads. Deterministic: the
 // same messages in the same order on every start (times are relative to now).
 
+import { seedHome } from "./seedHome";
 import { seedSkills } from "./skillsSeed";
 import type { AgentRec, EntryRec, OrgRole, Product, RoomMember, RoomRec, World } from "./world";
 
@@ -618,6 +619,7 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
     next_run_ms: now + DAY,
     last_run_ms: now - DAY,
   });
+  seedHome(world);
   seedSkills(world);
   return tokens;
 }

@@ -22,6 +22,8 @@ import { canGoBack, useAppNavigate } from "./useAppNavigate";
 // Until their areas land, every screen is the same stand-in page
 // (NotYetAvailablePage), which the layout already loads with the overlays.
 const MenuPage = lazy(() => import("./MenuPage"));
+const HomePage = lazy(() => import("../home/HomePage"));
+const WorksPage = lazy(() => import("../home/WorksPage"));
 const AccountPage = lazy(() => import("./AccountPage"));
 const LogsPage = lazy(() => import("./LogsPage"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
@@ -89,7 +91,7 @@ function DashboardHome() {
       </>
     );
   }
-  return <Screen name="Home" />;
+  return <HomePage />;
 }
 
 /** "/dashboard/inbox": the home page with the inbox popover over it. */
@@ -101,7 +103,7 @@ function InboxRoute() {
   };
   return (
     <>
-      <Screen name="Home" />
+      <HomePage />
       <Suspense fallback={null}>
         <NotYetAvailableOverlay screen="Inbox" onClose={close} />
       </Suspense>
@@ -111,7 +113,14 @@ function InboxRoute() {
 
 /** "/dashboard/agents": the agents page over the home page, with no close of its own. */
 function AgentsRoute() {
-  return <Screen name="Agents" />;
+  return (
+    <div className="relative lg:h-full">
+      <HomePage />
+      <div className="absolute inset-0 z-10 overflow-y-auto bg-(--bg-base)">
+        <Screen name="Agents" />
+      </div>
+    </div>
+  );
 }
 
 /** Routes nest from the root whatever route the frame itself was matched by. */
@@ -140,7 +149,7 @@ export function DashboardRoutes({ location }: { location: Location }) {
             }
           />
           <Route path="/dashboard/inbox" element={<InboxRoute />} />
-          <Route path="/dashboard/works" element={<Screen name="Works" />} />
+          <Route path="/dashboard/works" element={<WorksPage />} />
           <Route path="/dashboard/menu" element={<MenuPage />} />
           <Route
             path="/dashboard/account"

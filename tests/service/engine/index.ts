@@ -12,6 +12,7 @@ import { registerSkills } from "./skills";
 import { registerStream } from "./stream";
 import { registerThreads } from "./threads";
 import { registerUploads } from "./uploads";
+import { registerWorks } from "./works";
 
 export function registerEngine(router: Router, svc: Service): void {
   registerEngineAuth(router, svc);
@@ -22,6 +23,7 @@ export function registerEngine(router: Router, svc: Service): void {
   registerSearch(router, svc);
   registerSkills(router, svc);
   registerUploads(router, svc);
+  registerWorks(router, svc);
   registerStream(router, svc);
   registerLogs(router, svc);
 }
