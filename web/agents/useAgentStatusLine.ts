@@ -2,7 +2,7 @@
 // connection (the stream's `connectedAt`) and then following the stream's
 // "agent_status" events; and the room label its text uses.
 
-import { useCallback, useEffect, useMemo, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useMemo, useRef, useSyncExternalStore } from "react";
 import { useAuthStateOptional } from "../core/AuthProvider";
 import {
   ensureAgentStatus,
@@ -26,14 +26,22 @@ export function useConnectedAt(): number | null {
   return useSyncExternalStore(subscribeConnectionStatus, connectedAtNow, connectedAtNow);
 }
 
+/** The load key before the stream ever connected: the line is read once meanwhile. */
+const NOT_CONNECTED = "not connected";
+
 export function useAgentStatusLine(agentId: string): AgentStatusLine | null {
   const space = useAuthStateOptional()?.space ?? null;
   const connectedAt = useConnectedAt();
   const read = useCallback(() => getAgentStatusLine(space, agentId), [space, agentId]);
   const line = useSyncExternalStore(subscribeAgentStatus, read, read);
+  // While the stream is down the last connection's key stands: the line is
+  // read again once it is back, not when it drops.
+  const lastConnection = useRef<number | null>(null);
+  if (connectedAt !== null) lastConnection.current = connectedAt;
+  const key = connectedAt ?? lastConnection.current ?? NOT_CONNECTED;
   useEffect(() => {
-    if (space && agentId) ensureAgentStatus(space, agentId, connectedAt);
-  }, [space, agentId, connectedAt]);
+    if (space && agentId) ensureAgentStatus(space, agentId, key);
+  }, [space, agentId, key]);
   return line;
 }
 
