@@ -6,9 +6,10 @@
 //   scripts/bench startup [--runs N]
 
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, chmodSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, chmodSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { endProcessTree, processTree, removeRunHome } from "./processTree.mjs";
 
 const root = resolve(import.meta.dirname, "..");
 const build = resolve(root, process.env.OVELA_BUILD_DIR ?? "build");
@@ -39,41 +40,13 @@ function freshHome() {
   };
 }
 
-function children() {
-  const byParent = new Map();
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (!byParent.has(ppid)) byParent.set(ppid, []);
-      byParent.get(ppid).push(Number(name));
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  return byParent;
-}
-
-function tree(pid) {
-  const byParent = children();
-  const out = [];
-  const todo = [pid];
-  while (todo.length) {
-    const p = todo.pop();
-    out.push(p);
-    todo.push(...(byParent.get(p) ?? []));
-  }
-  return out;
-}
-
 // Proportional set size (shared pages split among their users) and resident
 // size of every process in the tree, in kB.
 function memory(pid) {
   let pss = 0;
   let rss = 0;
   const names = [];
-  for (const p of tree(pid)) {
+  for (const p of processTree(pid)) {
     try {
       const rollup = readFileSync(`/proc/${p}/smaps_rollup`, "utf8");
       pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
@@ -97,28 +70,21 @@ function once(subject) {
     const seen = {};
     let buffer = "";
     const timer = setTimeout(
-      () => finish(new Error(`${subject.cmd}: no page load within 30 s`)),
+      () => void finish(new Error(`${subject.cmd}: no page load within 30 s`)),
       30000,
     );
-    function finish(error, result) {
+    let finished = false;
+    async function finish(error, result) {
+      if (finished) return;
+      finished = true;
       clearTimeout(timer);
-      try {
-        process.kill(-proc.pid, "SIGKILL");
-      } catch {
-        proc.kill("SIGKILL");
-      }
-      for (const p of tree(proc.pid)) {
-        try {
-          process.kill(p, "SIGKILL");
-        } catch {
-          // already gone
-        }
-      }
-      proc.once("exit", () => {
-        rmSync(home.dir, { recursive: true, force: true });
-        if (error) fail(error);
-        else done(result);
-      });
+      // The web process may still be writing its caches into the home: the
+      // whole tree ends first, and a home left behind never fails the run.
+      const left = await endProcessTree(proc.pid);
+      if (left.length > 0) console.warn(`bench: processes still running: ${left.join(" ")}`);
+      removeRunHome(home.dir);
+      if (error) fail(error);
+      else done(result);
     }
     proc.stdout.setEncoding("utf8").on("data", (chunk) => {
       buffer += chunk;
@@ -132,7 +98,7 @@ function once(subject) {
         if (event.event === "ready" && seen.load !== undefined) {
           setTimeout(() => {
             const mem = memory(proc.pid);
-            finish(null, { firstScript: seen["document-start"], load: seen.load, ...mem });
+            void finish(null, { firstScript: seen["document-start"], load: seen.load, ...mem });
           }, SETTLE_MS);
         }
       }

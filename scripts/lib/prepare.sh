@@ -1,4 +1,4 @@
-# Shared by scripts/run, scripts/test and scripts/bench: installs what is
+# Shared by scripts/run, scripts/test, scripts/bench and scripts/ui-preview: installs what is
 # missing (Debian packages, then the npm packages of package-lock.json) and
 # configures the native build. Sourced, not run.
 
@@ -57,9 +57,22 @@ ovela_configure() {
   fi
 }
 
+# The local demo service's build settings (.env.example) for every OVELA_*
+# setting that is not given. A build never falls back to them by itself: one
+# without OVELA_ENGINE_ORIGIN refuses to start.
+ovela_local_settings() {
+  local line name
+  while IFS= read -r line; do
+    [[ "$line" =~ ^(OVELA_[A-Z_]+)=(.*)$ ]] || continue
+    name="${BASH_REMATCH[1]}"
+    if [ -z "${!name:-}" ]; then export "$name=${BASH_REMATCH[2]}"; fi
+  done <"$OVELA_ROOT/.env.example"
+}
+
 # The front end bakes the OVELA_* settings in when it is built: when they
 # differ from the last build's, the next build makes the front end again.
 ovela_web_settings() {
+  ovela_local_settings
   mkdir -p "$OVELA_BUILD_DIR"
   local now saved="$OVELA_BUILD_DIR/web-settings.txt"
   now="$(env | grep '^OVELA_' | grep -v '^OVELA_BUILD_DIR=' | sort || true)"

@@ -140,6 +140,30 @@ describe("the route table", () => {
     expect(await people.getByRole("listitem").first().textContent()).toContain("Dana Okafor (you)");
   });
 
+  it("removes a person from the People tab after the typed confirmation", async () => {
+    const page = await openFrame("/dashboard?tab=space", "dana@harbor.test");
+    const sheet = page.getByRole("dialog", { name: "Space" });
+    await sheet.getByRole("tab", { name: "People" }).click();
+    const people = sheet.getByRole("list", { name: "People" });
+    const alice = people.getByRole("listitem").filter({ hasText: "Alice Martin" });
+    await alice.getByRole("button", { name: "Remove" }).click();
+    const confirm = page.getByRole("dialog", { name: "Delete Alice Martin?" });
+    await confirm.getByPlaceholder("Type agent ID to confirm").fill("hb-alice");
+    await confirm.getByRole("button", { name: "Delete permanently" }).click();
+    await expect.poll(() => confirm.count()).toBe(0);
+    await expect
+      .poll(() => people.getByRole("listitem").allTextContents())
+      .not.toContainEqual(expect.stringContaining("Alice Martin"));
+    // Gone from the service too: the people list of the space no longer holds her.
+    const dana = await site.control.signIn("dana@harbor.test");
+    const answer = await fetch(`${site.control.origins.app}/api/agents`, {
+      headers: { Authorization: `Bearer ${dana.sessionToken}` },
+    });
+    const { agents } = (await answer.json()) as { agents: { agent_id: string }[] };
+    expect(agents.map((a) => a.agent_id)).not.toContain("hb-alice");
+    expect(agents.map((a) => a.agent_id)).toContain("hb-dana");
+  });
+
   it("closes the inbox popover of a fresh tab onto /dashboard in place", async () => {
     const page = await openFrame("/dashboard/inbox");
     const entries = await historyLength(page);

@@ -6,6 +6,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs
 import { tmpdir } from "node:os";
 import { extname, join, resolve } from "node:path";
 import type { AddressInfo } from "node:net";
+import { localBuildSettings } from "../localSettings.mjs";
 import { build, type InlineConfig } from "vite";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { launchChromium } from "./chromium.mjs";
@@ -19,8 +20,10 @@ const WEB_CONFIG = resolve(import.meta.dirname, "../../web/vite.config.ts");
 /** Builds a site against the service's origins into a new temporary folder; answers the folder. */
 export async function buildSite(origins: ServiceOrigins, config: InlineConfig): Promise<string> {
   const outDir = mkdtempSync(join(tmpdir(), "ovela-browser-site-"));
-  process.env.OVELA_ENGINE_ORIGIN = origins.engine;
-  process.env.OVELA_APP_ORIGIN = origins.app;
+  Object.assign(process.env, localBuildSettings(), {
+    OVELA_ENGINE_ORIGIN: origins.engine,
+    OVELA_APP_ORIGIN: origins.app,
+  });
   // Vite keeps a NODE_ENV that is already set, and the test runner sets it to
   // "test", which would bundle React's development build. Build what ships.
   const nodeEnv = process.env.NODE_ENV;

@@ -5,6 +5,7 @@ import type { ServiceOrigins } from "./service";
 import type { DemoAccount } from "./seed";
 import type { StreamEventData, StreamEventName } from "./engine/stream";
 import type { AgentStatusLine } from "./world";
+import type { StoredConnectorBody } from "./app/managedConnections";
 
 export type {
   AgentStatusLine,
@@ -29,12 +30,16 @@ export interface StreamTarget {
   space?: string;
   stream?: number;
   agentId?: string;
+  /** A room stream of this room; without it only space streams match. */
+  room?: string;
 }
 
 export interface OpenStreamInfo {
   id: number;
   space: string;
   agentId: string;
+  /** Set on a room's own stream. */
+  room?: string;
   openedAt: number;
   silent: boolean;
 }
@@ -63,6 +68,21 @@ export interface InviteOptions {
 export interface MailedLink {
   token: string;
   path: string;
+}
+
+/** A post made through the control interface, as any member or agent. */
+export interface ControlPost {
+  room: string;
+  sender?: string;
+  text?: string;
+  parts?: unknown[];
+  mentions?: string[];
+  reply_to?: number;
+  embeds?: unknown[];
+  metadata?: Record<string, unknown>;
+  message_id?: string;
+  /** A system entry instead of a message. */
+  system?: { kind: string; agent_id: string; reason?: string };
 }
 
 /** What a sign-in answers, as the tests use it. */
@@ -155,6 +175,7 @@ export class ServiceControl {
     for (;;) {
       const open = (await this.streams()).filter(
         (s) =>
+          (target.room === undefined ? s.room === undefined : s.room === target.room) &&
           (target.space === undefined || s.space === target.space) &&
           (target.agentId === undefined || s.agentId === target.agentId) &&
           (target.stream === undefined || s.id === target.stream),
@@ -205,8 +226,8 @@ export class ServiceControl {
   }
 
   /** The next `times` stream requests are answered 200 and ended before any data. */
-  acceptAndEndStreams(times = 1): Promise<unknown> {
-    return this.call("POST", "streams/accept-end", { times });
+  acceptAndEndStreams(times = 1, target: { room?: string } = {}): Promise<unknown> {
+    return this.call("POST", "streams/accept-end", { times, ...target });
   }
 
   /**
@@ -243,12 +264,27 @@ export class ServiceControl {
   /** The next `times` stream requests answer this status. */
   streamStatus(
     status: number,
-    options: { times?: number; space?: string; body?: unknown } = {},
+    options: { times?: number; space?: string; room?: string; body?: unknown } = {},
   ): Promise<unknown> {
     return this.call("POST", "streams/status", { status, ...options });
   }
 
-  /** Every upload the engine handed out, whether its bytes arrived and whether it was completed. */
+  /**
+   * Appends `count` generated lines to a log room and streams them, at
+   * `perSecond` when given (answering at once), else all before answering.
+   */
+  async appendLogs(options: {
+    room: string;
+    count: number;
+    perSecond?: number;
+  }): Promise<{ first_index: number; last_index: number }> {
+    return (await this.call("POST", "logs/append", options)) as {
+      first_index: number;
+      last_index: number;
+    };
+  }
+
+  /** Every upload the engine handed out (the seeded files aside), whether its bytes arrived and whether it was completed. */
   async uploads(): Promise<UploadInfo[]> {
     return ((await this.call("GET", "uploads")) as { uploads: UploadInfo[] }).uploads;
   }
@@ -285,6 +321,62 @@ export class ServiceControl {
   async managedEvents(space: string): Promise<string[]> {
     const path = `managed/events?space=${encodeURIComponent(space)}`;
     return ((await this.call("GET", path)) as { events: string[] }).events;
+  }
+
+  /** The connector bodies saved in a space, by name, as the page sent them. */
+  async connectorBodies(space: string): Promise<Record<string, StoredConnectorBody>> {
+    const path = `managed/connectors?space=${encodeURIComponent(space)}`;
+    return ((await this.call("GET", path)) as { bodies: Record<string, StoredConnectorBody> })
+      .bodies;
+  }
+
+  /** Whether a space's server offers internet access, or the status its routes answer. */
+  setEgressOffer(space: string, offer: "offered" | 404 | 503): Promise<unknown> {
+    return this.call("POST", "managed/egress", { space, offer });
+  }
+
+  /** Whether a space's server offers signing in to Notion for a connector. */
+  setNotionSignIn(space: string, available: boolean): Promise<unknown> {
+    return this.call("POST", "managed/notion", { space, available });
+  }
+
+  /** The next marketplace install stops with an error after making `after` skills. */
+  failNextInstall(after: number): Promise<unknown> {
+    return this.call("POST", "marketplace/fail-install", { after });
+  }
+
+  /** Posts to a room as any member or agent (or a system entry); stored and streamed. */
+  post(message: ControlPost): Promise<{ global_index: number; timestamp_ms: number }> {
+    return this.call("POST", "messages", message) as Promise<{
+      global_index: number;
+      timestamp_ms: number;
+    }>;
+  }
+
+  /**
+   * The next `times` posts to the room answer without `global_index`;
+   * "no-index-quiet" also keeps the stream from telling anyone.
+   */
+  answerPosts(room: string, mode: "no-index" | "no-index-quiet", times = 1): Promise<unknown> {
+    return this.call("POST", "messages/answers", { room, mode, times });
+  }
+
+  /** A history floor (ms; null lifts it) and old entries dropped below an index. */
+  setRoomHistory(
+    room: string,
+    history: { floorMs?: number | null; dropBefore?: number },
+  ): Promise<{ first_available_index: number }> {
+    return this.call("POST", "rooms/history", { room, ...history }) as Promise<{
+      first_available_index: number;
+    }>;
+  }
+
+  /** Appends `count` varied entries (not streamed); answers the new index range. */
+  fillRoom(room: string, count: number): Promise<{ from: number; to: number }> {
+    return this.call("POST", "rooms/fill", { room, count }) as Promise<{
+      from: number;
+      to: number;
+    }>;
   }
 
   async accounts(): Promise<DemoAccount[]> {

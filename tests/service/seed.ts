@@ -3,6 +3,7 @@
 // hundred messages with Markdown and code, and threads. Deterministic: the
 // same messages in the same order on every start (times are relative to now).
 
+import { seedSkills } from "./skillsSeed";
 import type { AgentRec, EntryRec, OrgRole, Product, RoomMember, RoomRec, World } from "./world";
 
 export const DEMO_PASSWORD = "ovela-demo";
@@ -82,7 +83,7 @@ export const DEMO_BOT_TOKENS: Record<string, string> = Object.fromEntries(
 );
 
 // A small deterministic generator, so the seed is the same on every start.
-function generator(seed: number) {
+export function generator(seed: number) {
   let a = seed >>> 0;
   const next = () => {
     a = (a + 0x6d2b79f5) >>> 0;
@@ -298,7 +299,7 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
       key_id: `key_${bot.username}`,
       created_at: iso(created + DAY),
       revoked_at: null,
-      skills_policy: "mandate",
+      skills_policy: bot.username === "atlas" ? "mandate_only" : "mandate_first",
       enforce_mandate: bot.username === "atlas",
       avatar: null,
       alwaysOnline: bot.online,
@@ -550,7 +551,7 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
     key_id: null,
     created_at: iso(now - 3 * DAY),
     revoked_at: null,
-    skills_policy: "open",
+    skills_policy: "mandate_first",
     enforce_mandate: false,
     avatar: null,
   });
@@ -643,5 +644,6 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
     next_run_ms: now + DAY,
     last_run_ms: now - DAY,
   });
+  seedSkills(world);
   return tokens;
 }

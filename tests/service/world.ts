@@ -110,6 +110,15 @@ export interface RoomRec {
   /** Threads: the parent room and the anchor entry's index. */
   parent?: string;
   anchor?: number;
+  /** Entries older than this (ms) are past the room's history floor and not served. */
+  historyFloorMs?: number;
+}
+
+/** How the next posts to a room are answered (set by tests). */
+export interface PostAnswerRule {
+  /** "no-index": the answer lacks `global_index`; "no-index-quiet": the stream is not told either. */
+  mode: "no-index" | "no-index-quiet";
+  left: number;
 }
 
 export interface EngineToken {
@@ -137,6 +146,8 @@ export interface UploadRec {
   size: number;
   key: string;
   complete: boolean;
+  /** Part of the seeded data, not handed out to a client. */
+  seeded?: boolean;
 }
 
 export interface InviteRec {
@@ -205,6 +216,8 @@ export class World {
   schedules: ScheduleRec[] = [];
   /** Photo bytes by their SHA-256 (hex). */
   photos = new Map<string, { mime: string; bytes: Buffer }>();
+  /** Scripted answers to posts, by room id. */
+  postAnswers = new Map<string, PostAnswerRule>();
   /** Agents whose page holds a stream open, per space. */
   streaming = new Map<string, Map<string, number>>();
   nextUserId = 1;
@@ -264,7 +277,7 @@ export class World {
       key_id: null,
       created_at: new Date(this.now()).toISOString(),
       revoked_at: null,
-      skills_policy: "open",
+      skills_policy: "mandate_first",
       enforce_mandate: false,
       avatar: null,
     };

@@ -183,7 +183,7 @@ describe("the mandate section", () => {
   };
 
   it("shows only while the space supports mandates", async () => {
-    await mount({ mandates: { mandatesSupported: null } });
+    await mount({ mandates: { mandatesSupported: false } });
     await screen.findByText("Setup");
     expect(screen.queryByText("Mandate")).toBeNull();
   });

@@ -15,6 +15,8 @@ import { googleSignInUrl } from "./deepLinks";
 import { useDesktopZoom } from "./desktopZoom";
 import { useDeepLinks } from "./useDeepLinks";
 import type { Session } from "./sessionKeys";
+import { registerMemoryListener } from "./memoryListeners";
+import { RoomMessageMemory, RoomScrollMemory, rememberRoomScroll } from "./roomSync";
 
 vi.mock("./encryptedCache", () => ({
   bindEncryptedCache: vi.fn(),
@@ -131,7 +133,19 @@ describe("AuthProvider", () => {
         orgs: [north],
       }),
     );
+    RoomMessageMemory.set("general", { messages: [], hasMore: true });
+    rememberRoomScroll("general", { globalIndex: 4, offsetFromTop: 0, atBottom: false });
+    const told = { signIn: 0, signOut: 0 };
+    const unregister = registerMemoryListener({
+      signIn: () => (told.signIn += 1),
+      signOut: () => (told.signOut += 1),
+    });
     act(() => auth.logout());
+    unregister();
+    // The logout itself forgets the rooms; it does not wait for the dashboard to unmount.
+    expect(RoomMessageMemory.peek("general")).toBeUndefined();
+    expect(RoomScrollMemory.get("general")).toBeUndefined();
+    expect(told).toEqual({ signIn: 0, signOut: 1 });
     expect(Object.keys(localStorage)).toEqual(["ovela_theme"]);
     expect(auth).toMatchObject({ token: null, space: null, orgs: [] });
     expect(cache.wipeEncryptedCache).toHaveBeenCalled();
@@ -211,7 +225,11 @@ describe("AuthProvider", () => {
     );
     mount();
     act(() => auth.login({ token: "t", space: "north", agentId: "a" }));
+    let signIns = 0;
+    const unregister = registerMemoryListener({ signIn: () => (signIns += 1) });
     await act(() => auth.switchOrg(2));
+    unregister();
+    expect(signIns).toBe(1);
     expect(JSON.parse(String(fetch.mock.calls[0]![1]!.body))).toEqual({ org_id: 2 });
     expect(auth).toMatchObject({
       token: "t2",
@@ -220,6 +238,18 @@ describe("AuthProvider", () => {
       sessionToken: "s2",
       org: south,
     });
+  });
+
+  it("shows a failed engine request as an error toast of the page's toast host", async () => {
+    vi.spyOn(globalThis, "fetch").mockResolvedValue(
+      new Response(JSON.stringify({ error: { message: "The room is archived" } }), {
+        status: 409,
+      }),
+    );
+    const view = mount();
+    act(() => auth.login({ token: "t", space: "north", agentId: "a" }));
+    await act(() => auth.ovelaFetch("/v1/spaces/north/rooms/general/messages"));
+    expect(view.getByText("The room is archived")).toBeTruthy();
   });
 
   it("throws outside the provider", () => {

@@ -45,9 +45,9 @@ import {
 } from "./sessionKeys";
 import { clearTtlCaches } from "./ttlCache";
 import { clearUploadUrlCaches } from "./uploads";
-import { resetAgentPhotos } from "../ui/agentPhotoStore";
-import { clearScrollMemory } from "../ui/scrollMemory";
-import { useToast } from "../ui/ToastProvider";
+import { showErrorToast } from "./errorToasts";
+import { tellMemoryListeners } from "./memoryListeners";
+import { clearRoomMemory } from "./roomSync";
 
 export const AUTH_CHANNEL = "ovela-auth";
 
@@ -117,10 +117,6 @@ const StateContext = createContext<Session | null>(null);
 const ActionsContext = createContext<AuthActions | null>(null);
 
 export function AuthProvider({ children }: { children: ReactNode }) {
-  const toast = useToast();
-  const toastRef = useRef(toast);
-  toastRef.current = toast;
-
   const [session, setSessionState] = useState<Session>(() => readSession());
   const current = useRef(session);
   const setState = (next: Session) => {
@@ -223,7 +219,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
     const login = (input: LoginInput) => {
       resetAgentStatus();
-      resetAgentPhotos({ keepIndex: true });
+      // The photo store keeps its index of known avatars; the role cache and the like start afresh.
+      tellMemoryListeners("signIn");
       EngineClient.setSession({
         token: input.token,
         refreshToken: input.refreshToken ?? null,
@@ -292,12 +289,13 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       EngineClient.setSession({ token: null, refreshToken: null, space: null });
       if (local) void wipeEncryptedCache();
       else unbindEncryptedCache();
+      clearRoomMemory();
       clearTtlCaches();
       resetAgentStatus();
-      clearScrollMemory();
       clearComposerState();
       clearUploadUrlCaches();
-      resetAgentPhotos();
+      // Scroll positions, photos (with their index), tabs and roles.
+      tellMemoryListeners("signOut");
       if (local) {
         removeSessionKeys();
         try {
@@ -400,13 +398,13 @@ export function AuthProvider({ children }: { children: ReactNode }) {
         onTokens: (token, refreshToken, sessionToken) =>
           actions.updateTokens(token, refreshToken, sessionToken),
         onAuthFailure: () => actions.logout(),
-        onError: (message) => toastRef.current.showToast(message, "error"),
+        onError: (message) => showErrorToast(message),
         storedTokens: () => storedTokensOf(current.current.agentId),
       },
     );
     setSessionExpiredHandler({
       onExpired: () => {
-        toastRef.current.showToast(SESSION_EXPIRED_MESSAGE, "error");
+        showErrorToast(SESSION_EXPIRED_MESSAGE);
         actions.logout();
       },
     });

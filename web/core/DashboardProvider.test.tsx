@@ -1,7 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { AgentUpdate } from "./avatarRecords";
-import type { EntryEvent } from "./streamEvents";
+import type { EntryEvent, MandateUpdate } from "./streamEvents";
 import { indexedAvatarOf, photoUrlOf, seedAgentPhoto } from "../ui/agentPhotoStore";
 
 const OLD = { hash: "a".repeat(64), mime: "image/png", updated_at_ms: 1 };
@@ -10,6 +10,7 @@ const NEW = { hash: "b".repeat(64), mime: "image/webp", updated_at_ms: 2 };
 const stream = vi.hoisted(() => ({
   entries: new Set<(event: EntryEvent) => void>(),
   agentUpdates: new Set<(event: AgentUpdate) => void>(),
+  mandates: new Set<(event: MandateUpdate) => void>(),
 }));
 const cache = vi.hoisted(() => ({
   writeCacheRecord: vi.fn(async () => {}),
@@ -42,6 +43,10 @@ vi.mock("./SSEManagerProvider", () => {
       subscribeToAgentUpdates: (cb: (event: AgentUpdate) => void) => {
         stream.agentUpdates.add(cb);
         return { unsubscribe: () => stream.agentUpdates.delete(cb) };
+      },
+      subscribeToMandateUpdates: (cb: (event: MandateUpdate) => void) => {
+        stream.mandates.add(cb);
+        return { unsubscribe: () => stream.mandates.delete(cb) };
       },
     }),
   };
@@ -192,5 +197,28 @@ describe("DashboardProvider", () => {
 
     view.unmount();
     expect(stream.agentUpdates.size).toBe(0);
+  });
+
+  it("counts the mandate updates of each agent from the stream", async () => {
+    function Counts() {
+      const { mandateVersions, mandatesSupported } = useDashboardMandates();
+      return (
+        <p>{`${mandateVersions.atlas ?? 0} ${mandateVersions.scout ?? 0} ${mandatesSupported}`}</p>
+      );
+    }
+    const view = render(
+      <DashboardProvider user={null} org={null}>
+        <Counts />
+      </DashboardProvider>,
+    );
+    expect(screen.getByText("0 0 true")).toBeTruthy();
+    const deliver = (agent: string) =>
+      act(() => stream.mandates.forEach((cb) => cb({ agent_id: agent, revision: 2, hash: "h" })));
+    deliver("atlas");
+    deliver("atlas");
+    deliver("scout");
+    await screen.findByText("2 1 true");
+    view.unmount();
+    expect(stream.mandates.size).toBe(0);
   });
 });

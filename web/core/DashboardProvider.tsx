@@ -39,7 +39,7 @@ import { notifyRoomJoined } from "./roomJoined";
 import type { Org, User } from "./sessionKeys";
 import { useSSEManager } from "./SSEManagerProvider";
 import type { ConnectionState } from "./connectionStatus";
-import { forgetAgentPhoto, setAvatarIndex } from "../ui/agentPhotoStore";
+import { tellMemoryListeners } from "./memoryListeners";
 
 const PAGE_EFFECTS: DashboardEffects = {
   shouldNotify,
@@ -49,8 +49,8 @@ const PAGE_EFFECTS: DashboardEffects = {
   isAgentBlocked,
   waitForBlocksLoaded,
   notifyRoomJoined,
-  setAvatarIndex,
-  forgetAgentPhoto,
+  setAvatarIndex: (agents) => tellMemoryListeners("agentsChanged", agents),
+  forgetAgentPhoto: (space, hash) => tellMemoryListeners("photoDropped", space, hash),
 };
 
 export type DashboardRooms = DashboardRoomsSlice;
@@ -127,6 +127,7 @@ export function DashboardProvider({ user, org, children }: DashboardProviderProp
       sse.subscribeToStepsUpdates(store.onStepsUpdate),
       sse.subscribeToWorkUpdates(store.onWorkUpdate),
       sse.subscribeToAgentUpdates(store.patchAgentLocal),
+      sse.subscribeToMandateUpdates(store.onMandateUpdate),
     ];
     return () => subscriptions.forEach((s) => s.unsubscribe());
   }, [store, epoch]);
@@ -254,7 +255,7 @@ export const EMPTY_DASHBOARD_ACTIONS: DashboardActions = Object.freeze({
 const NO_MANDATES: DashboardMandates = Object.freeze({
   mandateSummaries: {},
   mandateVersions: {},
-  mandatesSupported: null,
+  mandatesSupported: true,
 });
 
 export interface DashboardValuesProviderProps {
@@ -310,6 +311,8 @@ export const useDashboardActionsOptional = (): DashboardActions | null =>
 export const useDashboardActions = (): DashboardActions =>
   required(useContext(ActionsContext), "useDashboardActions");
 
+export const useDashboardMandatesOptional = (): DashboardMandates | null =>
+  useContext(MandatesContext);
 export const useDashboardMandates = (): DashboardMandates =>
   required(useContext(MandatesContext), "useDashboardMandates");
 

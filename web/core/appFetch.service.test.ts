@@ -195,6 +195,24 @@ describe("the expiry rule", () => {
     expect(onExpired).toHaveBeenCalledTimes(2);
   });
 
+  it("repeats with the renewed session token a request that was sent before the renewal", async () => {
+    desktop();
+    const { who, onExpired } = await signedIn();
+    await control.setSessionKey(who.sessionToken, "expired");
+    // The organisations reach the backend only after the renewal replaced the old token.
+    await control.script({ path: "/api/orgs", delayMs: 300 });
+    const [orgs, me] = await Promise.all([appFetch("/api/orgs"), appFetch("/api/me")]);
+    expect([orgs.status, me.status]).toEqual([200, 200]);
+    expect(onExpired).not.toHaveBeenCalled();
+    const renewed = localStorage.getItem(SESSION_TOKEN_KEY);
+    expect(renewed).not.toBe(who.sessionToken);
+    const calls = await control.requests({ path: "/api/orgs" });
+    expect(calls.map((c) => c.headers.authorization)).toEqual([
+      `Bearer ${who.sessionToken}`,
+      `Bearer ${renewed}`,
+    ]);
+  });
+
   it("raises no expiry after logout disarmed it", async () => {
     desktop();
     const { who, onExpired } = await signedIn();

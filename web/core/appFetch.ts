@@ -91,8 +91,15 @@ export async function appFetch(url: string, init?: RequestInit): Promise<Respons
     const first = getSessionToken();
     if (!first) return noSessionAnswer();
     if (!sameOrigin(address, clientEnvironment().appOrigin)) return fetch(address, init);
-    const answer = await fetch(address, withSessionBearer(init, first));
+    let answer = await fetch(address, withSessionBearer(init, first));
     if (answer.status !== 401) return answer;
+    // Renewed while this request was under way: the old token no longer
+    // works, so it is repeated once with the stored one before anything expires.
+    const renewed = getSessionToken();
+    if (renewed && renewed !== first) {
+      answer = await fetch(address, withSessionBearer(init, renewed));
+      if (answer.status !== 401) return answer;
+    }
     // A renewal through the app backend may have replaced the session token.
     return expiryRule(answer, () =>
       fetch(address, withSessionBearer(init, getSessionToken() ?? first)),

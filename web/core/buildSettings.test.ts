@@ -1,24 +1,29 @@
 import { describe, expect, it } from "vitest";
 import { isHttpOrigin, readBuildSettings } from "./buildSettings";
+import { checkEngineOrigin, ENGINE_ORIGIN_SETTING } from "./engineOrigin";
 
 describe("readBuildSettings", () => {
-  it("points at the local service when nothing is set", () => {
-    expect(readBuildSettings({})).toEqual({
-      engineOrigin: "http://127.0.0.1:8787",
-      appOrigin: "http://127.0.0.1:8788",
-      publicSiteOrigin: "http://127.0.0.1:8788",
-      mcpOrigin: "http://127.0.0.1:8787",
-      defaultEngineOrigin: "http://127.0.0.1:8787",
-      engineHosts: ["127.0.0.1"],
+  it("leaves every setting empty when nothing is set, so the start stops on the engine origin", () => {
+    const settings = readBuildSettings({});
+    expect(settings).toEqual({
+      engineOrigin: "",
+      appOrigin: "",
+      publicSiteOrigin: "",
+      mcpOrigin: "",
+      defaultEngineOrigin: "",
+      engineHosts: [],
     });
+    expect(() => checkEngineOrigin(ENGINE_ORIGIN_SETTING, settings.engineOrigin)).toThrow(
+      "OVELA_ENGINE_ORIGIN is not set: this build has no engine URL. Set it when building (see .env.example).",
+    );
   });
 
   it.each([
     ["https://engine.example.org", "https://engine.example.org"],
     ["https://engine.example.org/", "https://engine.example.org"],
     ["  https://engine.example.org//  ", "https://engine.example.org"],
-    ["", "http://127.0.0.1:8787"],
-    ["   ", "http://127.0.0.1:8787"],
+    ["", ""],
+    ["   ", ""],
   ])("engine origin %j reads as %j", (value, expected) => {
     expect(readBuildSettings({ OVELA_ENGINE_ORIGIN: value }).engineOrigin).toBe(expected);
   });

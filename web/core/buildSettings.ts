@@ -1,6 +1,8 @@
 // Settings fixed when the front end is built, from OVELA_* environment
-// variables. The defaults point at the local demo service on 127.0.0.1, so
-// a plain build works against it.
+// variables. A setting that is not given stays empty: a build never points
+// at the local demo service by itself (scripts/run, scripts/test and the
+// test harness pass its origins), and one without an engine origin refuses
+// to start (engineOrigin.ts).
 
 export const PRODUCT_NAME = "Ovela";
 
@@ -21,18 +23,12 @@ export interface BuildSettings {
 
 export type BuildEnv = Partial<Record<string, string | undefined>>;
 
-const LOCAL_ENGINE = "http://127.0.0.1:8787";
-const LOCAL_APP = "http://127.0.0.1:8788";
-
-function origin(value: string | undefined, fallback: string): string {
-  const text = (value ?? "").trim();
-  return (text === "" ? fallback : text).replace(/\/+$/, "");
+function origin(value: string | undefined): string {
+  return (value ?? "").trim().replace(/\/+$/, "");
 }
 
-function list(value: string | undefined, fallback: string[]): string[] {
-  const text = (value ?? "").trim();
-  if (text === "") return fallback;
-  return text
+function list(value: string | undefined): string[] {
+  return (value ?? "")
     .split(",")
     .map((item) => item.trim())
     .filter((item) => item !== "");
@@ -50,12 +46,12 @@ export function isHttpOrigin(value: string): boolean {
 
 export function readBuildSettings(env: BuildEnv): BuildSettings {
   return {
-    engineOrigin: origin(env.OVELA_ENGINE_ORIGIN, LOCAL_ENGINE),
-    appOrigin: origin(env.OVELA_APP_ORIGIN, LOCAL_APP),
-    publicSiteOrigin: origin(env.OVELA_PUBLIC_SITE_ORIGIN, LOCAL_APP),
-    mcpOrigin: origin(env.OVELA_MCP_ORIGIN, LOCAL_ENGINE),
-    defaultEngineOrigin: origin(env.OVELA_DEFAULT_ENGINE_ORIGIN, LOCAL_ENGINE),
-    engineHosts: list(env.OVELA_ENGINE_HOSTS, ["127.0.0.1"]),
+    engineOrigin: origin(env.OVELA_ENGINE_ORIGIN),
+    appOrigin: origin(env.OVELA_APP_ORIGIN),
+    publicSiteOrigin: origin(env.OVELA_PUBLIC_SITE_ORIGIN),
+    mcpOrigin: origin(env.OVELA_MCP_ORIGIN),
+    defaultEngineOrigin: origin(env.OVELA_DEFAULT_ENGINE_ORIGIN),
+    engineHosts: list(env.OVELA_ENGINE_HOSTS),
   };
 }
 

@@ -7,7 +7,7 @@ import { readAvatar, type Avatar } from "./avatarRecords";
 import type { Entry } from "./entry";
 import { isObject, type JsonObject } from "./jsonValues";
 import { dmPeer, isDm, ROOM_GROUPS, roomKindOf, type RoomGroup } from "./roomRecords";
-import { parseTime } from "../ui/time";
+import { parseTime } from "./timeFields";
 
 export interface LastMessage {
   index: number;

@@ -58,6 +58,9 @@ function setup(rooms: EngineRoom[]): Setup {
     listRoomThreads: vi.fn(async () => threads.answer),
     createDmRoom: vi.fn(async () => ({ meta: { id: "dm.me.bob" } })),
     joinRoomCall: vi.fn(async () => "joined" as const),
+    probeSkillSets: vi.fn(async () => {}),
+    listAgentSkillSets: vi.fn(async () => []),
+    listAllAgentSkillSets: vi.fn(async () => ({})),
   };
   const effects = {
     focused: true,

@@ -14,6 +14,12 @@ import type { EngineRequestOptions } from "./engineClient";
 import { readSnapshot, writeSnapshot } from "./encryptedCache";
 import type { Entry } from "./entry";
 import { logger } from "./logger";
+import {
+  listAgentSkillSets,
+  listAllAgentSkillSets,
+  probeSkillSets,
+  type MandateSummary,
+} from "./mandateSummaries";
 import type { MentionNotification } from "./notifications";
 import type { NotifyFacts } from "./notificationRules";
 import { mentionDirectoryOf, type MentionDirectory } from "./mentions";
@@ -34,11 +40,19 @@ import {
   indexOfGlobalIndex,
   RoomMessageMemory,
 } from "./roomSync";
-import type { EntryEvent, PresenceEvent, StepsUpdate, WorkUpdate } from "./streamEvents";
+import { ApiError } from "./apiError";
+import { runPool } from "./runPool";
+import type {
+  EntryEvent,
+  MandateUpdate,
+  PresenceEvent,
+  StepsUpdate,
+  WorkUpdate,
+} from "./streamEvents";
 import { threadAnchorOf } from "./threadRecords";
 import { clearTtlCaches, invalidateRoomDetails, invalidateRoomThreads } from "./ttlCache";
-import { clearScrollMemory } from "../ui/scrollMemory";
-import { parseTime } from "../ui/time";
+import { tellMemoryListeners } from "./memoryListeners";
+import { parseTime } from "./timeFields";
 import {
   applyLiveBatch,
   badgeTotal,
@@ -66,6 +80,7 @@ const SOON_MS = 500;
 const MISSING_ROOM_DELAY_MS = 1000;
 const MEMBERSHIP_QUESTIONS = 4;
 const BLOCKS_WAIT_MS = 5000;
+const MANDATE_LOADS = 4;
 
 /** The services of the notification, badge, focus, blocks and photo stores that the dashboard uses. */
 export interface DashboardEffects {
@@ -91,6 +106,9 @@ export interface DashboardCalls {
   listRoomThreads: typeof listRoomThreads;
   createDmRoom: typeof createDmRoom;
   joinRoomCall: typeof joinRoomCall;
+  probeSkillSets: typeof probeSkillSets;
+  listAgentSkillSets: typeof listAgentSkillSets;
+  listAllAgentSkillSets: typeof listAllAgentSkillSets;
 }
 
 const ENGINE_CALLS: DashboardCalls = {
@@ -101,6 +119,9 @@ const ENGINE_CALLS: DashboardCalls = {
   listRoomThreads,
   createDmRoom,
   joinRoomCall,
+  probeSkillSets,
+  listAgentSkillSets,
+  listAllAgentSkillSets,
 };
 
 export interface DashboardRoomsSlice {
@@ -118,9 +139,12 @@ export interface DashboardAgentsSlice {
 }
 
 export interface DashboardMandatesSlice {
-  mandateSummaries: Record<string, unknown>;
+  /** Agent id to the sets it follows, in its order; absent until loaded. */
+  mandateSummaries: Record<string, MandateSummary[]>;
+  /** Agent id to the "mandate_update" events seen for it (screens refetch on a change). */
   mandateVersions: Record<string, number>;
-  mandatesSupported: boolean | null;
+  /** False once the engine answers 404 to the skill-set collection. */
+  mandatesSupported: boolean;
 }
 
 export interface DashboardStoreOptions {
@@ -163,7 +187,7 @@ export class DashboardStore {
   private mandatesSlice: DashboardMandatesSlice = {
     mandateSummaries: {},
     mandateVersions: {},
-    mandatesSupported: null,
+    mandatesSupported: true,
   };
   private directory: MentionDirectory = mentionDirectoryOf([]);
   private blocked: ReadonlySet<string> = EMPTY_SET;
@@ -197,6 +221,13 @@ export class DashboardStore {
   private readonly asked = new Set<string>();
   private readonly questions: (() => Promise<void>)[] = [];
   private questionsRunning = 0;
+
+  /** Agents whose summaries were asked for in this space. */
+  private readonly mandatesRequested = new Set<string>();
+  /** The support probe of this space: one answer shared by every request. */
+  private mandatesProbe: Promise<boolean> | null = null;
+  /** The bulk list answered 404 in this space: per-agent requests only. */
+  private bulkMissing = false;
 
   constructor(options: DashboardStoreOptions) {
     this.space = options.space;
@@ -311,7 +342,7 @@ export class DashboardStore {
     this.missingNoted.clear();
     clearRoomMemory();
     clearTtlCaches();
-    clearScrollMemory();
+    tellMemoryListeners("spaceLeft");
     this.badge = 0;
     this.effects.applyBadgeCount(0);
   }
@@ -806,6 +837,91 @@ export class DashboardStore {
     return true;
   };
 
-  loadMandateSummaries = async (): Promise<void> => {};
-  refreshMandateSummary = async (_agentId: string): Promise<void> => {};
+  // -------------------------------------------------------------------------
+  // Mandate summaries
+
+  private setMandates(fields: Partial<DashboardMandatesSlice>): void {
+    this.mandatesSlice = { ...this.mandatesSlice, ...fields };
+    this.emit();
+  }
+
+  private storeSummaries(lists: Record<string, MandateSummary[]>): void {
+    this.setMandates({ mandateSummaries: { ...this.mandatesSlice.mandateSummaries, ...lists } });
+  }
+
+  /** Whether the engine has skill sets at all: asked once per space, shared by every request. */
+  private mandatesProbed(): Promise<boolean> {
+    if (this.mandatesProbe) return this.mandatesProbe;
+    const space = this.space!;
+    const still = this.current();
+    this.mandatesProbe = this.calls.probeSkillSets(space, SILENT).then(
+      () => true,
+      (err: unknown) => !(err instanceof ApiError && err.status === 404),
+    );
+    void this.mandatesProbe.then((supported) => {
+      if (still() && this.mandatesSlice.mandatesSupported !== supported)
+        this.setMandates({ mandatesSupported: supported });
+    });
+    return this.mandatesProbe;
+  }
+
+  /** Loads one agent's summaries again; never rejects. */
+  refreshMandateSummary = async (agentId: string): Promise<void> => {
+    if (!this.signedIn || this.space === null) return;
+    const space = this.space;
+    const still = this.current();
+    this.mandatesRequested.add(agentId);
+    if (!(await this.mandatesProbed()) || !still()) return;
+    try {
+      const list = await this.calls.listAgentSkillSets(space, agentId, SILENT);
+      if (still()) this.storeSummaries({ [agentId]: list });
+    } catch (err) {
+      if (!still()) return;
+      if (err instanceof ApiError && err.status === 404) {
+        this.storeSummaries({ [agentId]: [] });
+        return;
+      }
+      this.mandatesRequested.delete(agentId);
+      logger.warn(TAG, "Failed to load mandate summary:", agentId, err);
+    }
+  };
+
+  /** Loads the summaries of the agents not asked for yet in this space (in the background). */
+  loadMandateSummaries = (agentIds: readonly string[]): Promise<void> => {
+    if (!this.signedIn || this.space === null) return Promise.resolve();
+    const agents = [...new Set(agentIds)].filter((id) => !this.mandatesRequested.has(id));
+    if (agents.length === 0) return Promise.resolve();
+    for (const id of agents) this.mandatesRequested.add(id);
+    return this.loadSummaries(this.space, agents);
+  };
+
+  private async loadSummaries(space: string, agents: string[]): Promise<void> {
+    const still = this.current();
+    if (!(await this.mandatesProbed()) || !still()) return;
+    if (!this.bulkMissing) {
+      try {
+        const all = await this.calls.listAllAgentSkillSets(space, SILENT);
+        if (!still()) return;
+        this.storeSummaries(Object.fromEntries(agents.map((id) => [id, all[id] ?? []])));
+        return;
+      } catch (err) {
+        if (!still()) return;
+        if (!(err instanceof ApiError && err.status === 404)) {
+          for (const id of agents) this.mandatesRequested.delete(id);
+          logger.warn(TAG, "Failed to load mandate summaries:", err);
+          return;
+        }
+        this.bulkMissing = true;
+      }
+    }
+    await runPool(agents, MANDATE_LOADS, (agent) => this.refreshMandateSummary(agent));
+  }
+
+  /** A "mandate_update": the agent's count goes up, and a requested agent is loaded again. */
+  onMandateUpdate = (update: MandateUpdate): void => {
+    const agent = update.agent_id;
+    const versions = this.mandatesSlice.mandateVersions;
+    this.setMandates({ mandateVersions: { ...versions, [agent]: (versions[agent] ?? 0) + 1 } });
+    if (this.mandatesRequested.has(agent)) void this.refreshMandateSummary(agent);
+  };
 }

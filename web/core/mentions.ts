@@ -11,7 +11,9 @@ export const EMPTY_MENTION_DIRECTORY: MentionDirectory = { byId: new Map() };
 export const mentionName = (agent: { agent_id: string; username?: string | null }): string =>
   agent.username || agent.agent_id;
 
-const MENTION = /@([\w-]+)/g;
+// A name is word characters and "-", with single dots inside it (handles and
+// ids may hold dots: "@team.bot"); a dot that ends the name ends the sentence.
+const MENTION = /@([\w-]+(?:\.[\w-]+)*)/g;
 
 /** The distinct names written after an at sign, in order of first occurrence. */
 export function extractMentions(text: string): string[] {

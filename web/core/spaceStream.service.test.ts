@@ -390,30 +390,43 @@ describe("reconnecting (fake clock)", () => {
     }
   });
 
-  it("starts again at 1 s once a connection delivered an event", async () => {
-    vi.spyOn(logger, "error").mockImplementation(() => {});
-    await control.streamStatus(503, { times: 2 });
-    const fetchSpy = vi.spyOn(globalThis, "fetch");
-    open();
-    await until(() => getConnectionStatus().status === "error", "the first refusal");
-    await vi.advanceTimersByTimeAsync(1000);
-    await until(
-      () => streamCalls(fetchSpy).length === 2 && getConnectionStatus().status === "error",
-      "the second refusal",
-    );
-    await vi.advanceTimersByTimeAsync(2000);
-    await connected();
-    const heard: string[] = [];
-    subscribeToPresence((e) => heard.push(e.agent_id));
-    await control.emitEvent("presence", { agent_id: "nw-carla", online: true });
-    await until(() => heard.includes("nw-carla"), "an event");
-    await control.endStreams();
-    await until(() => getConnectionStatus().status === "disconnected", "the end of the answer");
-    await vi.advanceTimersByTimeAsync(999);
-    expect(streamCalls(fetchSpy)).toHaveLength(3);
-    await vi.advanceTimersByTimeAsync(1);
-    expect(streamCalls(fetchSpy)).toHaveLength(4);
-  });
+  // Two refusals first, so that a connection which keeps the series going
+  // shows as 4 s and one that resets it as 1 s.
+  it.each([
+    ["nothing (accepted and ended at once)", 4000, () => control.acceptAndEndStreams(1)],
+    ["only a keep-alive comment", 1000, () => control.streamChunks([": keep-alive\n\n"])],
+    ["an event", 1000, () => control.emitEvent("presence", { agent_id: "nw-carla", online: true })],
+  ] as const)(
+    "after a connection that carried %s and was closed, retries after %i ms",
+    async (_name, delay, carry) => {
+      vi.spyOn(logger, "error").mockImplementation(() => {});
+      await control.streamStatus(503, { times: 2 });
+      const dropsAtOnce = delay === 4000;
+      if (dropsAtOnce) await carry();
+      const fetchSpy = vi.spyOn(globalThis, "fetch");
+      open();
+      await until(() => getConnectionStatus().status === "error", "the first refusal");
+      await vi.advanceTimersByTimeAsync(1000);
+      await until(
+        () => streamCalls(fetchSpy).length === 2 && getConnectionStatus().status === "error",
+        "the second refusal",
+      );
+      await vi.advanceTimersByTimeAsync(2000);
+      if (!dropsAtOnce) {
+        await connected();
+        await carry();
+        await control.endStreams();
+      }
+      await until(
+        () => streamCalls(fetchSpy).length === 3 && getConnectionStatus().status === "disconnected",
+        "the end of the answer",
+      );
+      await vi.advanceTimersByTimeAsync(delay - 1);
+      expect(streamCalls(fetchSpy)).toHaveLength(3);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(streamCalls(fetchSpy)).toHaveLength(4);
+    },
+  );
 
   it.each([401, 403, 404])("stops after a %i answer until the token changes", async (status) => {
     vi.spyOn(logger, "warn").mockImplementation(() => {});

@@ -5,8 +5,8 @@
 import { readAgentUpdate, type AgentUpdate } from "./avatarRecords";
 import type { Entry } from "./entry";
 import { isNumber, isObject, isText, type JsonObject as Obj } from "./jsonValues";
-import type { Step } from "../home/workRules";
-import { parseTime } from "../ui/time";
+import type { Step } from "./stepRecords";
+import { parseTime } from "./timeFields";
 
 export const STREAM_EVENTS = [
   "entry",
@@ -162,7 +162,9 @@ function readAgentStatus(d: Obj, ctx: ReadContext): AgentStatusEvent | null {
   return { agent_id: d.agent_id, line: readAgentStatusLine(d, ctx.now) };
 }
 
-function readMandate(d: Obj): MandateUpdate | null {
+/** The "mandate_update" of an agent: its mandate's revision and hash changed. */
+export function readMandateUpdate(d: unknown): MandateUpdate | null {
+  if (!isObject(d)) return null;
   if (!isText(d.agent_id)) return null;
   return {
     agent_id: d.agent_id,
@@ -240,7 +242,7 @@ const READERS: { [K in StreamEventName]: (d: Obj, ctx: ReadContext) => unknown }
   typing: readTyping,
   presence: readPresence,
   agent_status: readAgentStatus,
-  mandate_update: readMandate,
+  mandate_update: readMandateUpdate,
   thread_update: readThread,
   offset_update: readOffset,
   reaction_update: readReaction,

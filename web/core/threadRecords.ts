@@ -3,7 +3,7 @@
 // the per-anchor map the timeline draws reply counts from.
 
 import { isNumber, isObject, isText } from "./jsonValues";
-import { parseTime } from "../ui/time";
+import { parseTime } from "./timeFields";
 
 export interface ThreadSummary {
   threadRoomId: string;

@@ -105,6 +105,25 @@ describe("New channel", () => {
     );
   });
 
+  it("retries only the invitation into the channel it made when the invitation failed", async () => {
+    engine.answers = [{ id: "r9" }, new Error("Error 503"), undefined];
+    render(<Host which="room" />);
+    type("Channel name", "launch");
+    fireEvent.click(screen.getByLabelText("Ada"));
+    const submit = screen.getByRole("button", { name: "Create channel" }) as HTMLButtonElement;
+    fireEvent.click(submit);
+    await waitFor(() => expect(engine.calls).toHaveLength(2));
+    await waitFor(() => expect(submit.disabled).toBe(false));
+    expect(screen.queryByText("closed")).toBeNull();
+    fireEvent.click(submit);
+    await screen.findByText("closed");
+    expect(engine.calls.map((c) => c.path)).toEqual([
+      "/v1/spaces/s%201/rooms",
+      "/v1/spaces/s%201/rooms/r9/invite/batch",
+      "/v1/spaces/s%201/rooms/r9/invite/batch",
+    ]);
+  });
+
   it("does nothing without a space", () => {
     session.space = null;
     render(<Host which="room" />);

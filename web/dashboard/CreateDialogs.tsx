@@ -68,6 +68,9 @@ export function CreateRoomDialog({
   const [name, setName] = useState("");
   const [description, setDescription] = useState("");
   const [ticked, setTicked] = useState<string[]>([]);
+  // The channel made by an earlier submit whose invitation failed: a new
+  // submit only retries the invitation instead of making a second channel.
+  const [created, setCreated] = useState<string | null>(null);
   const submit = useSubmit({ setBusy });
   const members = activeMembers(agents);
 
@@ -83,8 +86,11 @@ export function CreateRoomDialog({
       onCancel={onClose}
       onSubmit={() =>
         void submit("Create room failed", async (space) => {
-          const room = await createChannel(space, name, description);
-          if (room !== null && ticked.length > 0) await inviteMembers(space, room, ticked);
+          const room = created ?? (await createChannel(space, name, description));
+          if (room !== null && ticked.length > 0) {
+            setCreated(room);
+            await inviteMembers(space, room, ticked);
+          }
           onClose();
           void refresh();
         })

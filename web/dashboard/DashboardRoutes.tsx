@@ -23,6 +23,7 @@ import { canGoBack, useAppNavigate } from "./useAppNavigate";
 // (NotYetAvailablePage), which the layout already loads with the overlays.
 const MenuPage = lazy(() => import("./MenuPage"));
 const AccountPage = lazy(() => import("./AccountPage"));
+const LogsPage = lazy(() => import("./LogsPage"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -130,7 +131,14 @@ export function DashboardRoutes({ location }: { location: Location }) {
           <Route path="/dashboard/connections" element={<Screen name="Connections" />} />
           <Route path="/dashboard/connections/:section" element={<Screen name="Connections" />} />
           <Route path="/dashboard/usage" element={<Screen name="Usage" card />} />
-          <Route path="/dashboard/logs" element={<Screen name="Logs" card />} />
+          <Route
+            path="/dashboard/logs"
+            element={
+              <PageCard>
+                <LogsPage />
+              </PageCard>
+            }
+          />
           <Route path="/dashboard/inbox" element={<InboxRoute />} />
           <Route path="/dashboard/works" element={<Screen name="Works" />} />
           <Route path="/dashboard/menu" element={<MenuPage />} />

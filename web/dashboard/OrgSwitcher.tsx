@@ -10,7 +10,7 @@ import { FIELD_LABEL_CLASS, INPUT_CLASS, cx } from "../ui/styleClasses";
 import { isTelemetryEnabled, setTelemetryEnabled } from "../ui/telemetry";
 import { useToast } from "../ui/ToastProvider";
 import { DISPLAY_NAME_MAX, ORG_ROLE_LABELS, isOrgRole } from "./orgRoles";
-import { errorText, fetchOrgs, patchOrg } from "./spaceApi";
+import { errorText, fetchOrgs, OTHER_ORG_MESSAGE, patchOrg } from "./spaceApi";
 import { useAppNavigate } from "./useAppNavigate";
 import { useOrgRole } from "./useOrgRole";
 
@@ -238,6 +238,11 @@ function RenameOrgDialog({ org, onClose }: { org: Org; onClose: () => void }) {
       const answer = await patchOrg({ name: trimmed });
       if (!answer.ok || !answer.org) {
         setError(errorText(answer, "Failed to rename the organization"));
+        return;
+      }
+      // Renamed another organisation (switched in another tab): the session keeps its own.
+      if (answer.org.id !== org.id) {
+        setError(OTHER_ORG_MESSAGE);
         return;
       }
       updateOrg({ ...org, ...answer.org });

@@ -4,8 +4,8 @@
 
 import { useEffect, useState } from "react";
 import { isAndroid } from "../core/platform";
-import { NotYetAvailableOverlay } from "./NotYetAvailable";
 import { parseShare, type PendingShare } from "./shareTarget";
+import { ShareTargetSheet } from "./ShareTargetSheet";
 
 interface ShareWindow {
   __ovelaShareReady?: () => void;
@@ -32,7 +32,6 @@ export function ShareTargetHost() {
   }, []);
 
   if (!share) return null;
-  // The sheet's conversation list comes with the share target's own screen;
-  // cancelling drops the share.
-  return <NotYetAvailableOverlay screen="Share to" onClose={() => setShare(null)} />;
+  // Choosing a room hands the share over first; closing otherwise drops it.
+  return <ShareTargetSheet share={share} onClose={() => setShare(null)} />;
 }

@@ -18,13 +18,20 @@ import {
 import { useToast } from "../ui/ToastProvider";
 import { copyToClipboard } from "./copyToClipboard";
 import { DISPLAY_NAME_MAX, canManageSpace } from "./orgRoles";
-import { deleteOrg, errorText, patchOrg, type OrgAnswer } from "./spaceApi";
-import { SpacePeople, type SpacePeopleProps } from "./SpacePeople";
+import {
+  checkSessionOrg,
+  deleteOrg,
+  errorText,
+  OTHER_ORG_MESSAGE,
+  patchOrg,
+  type OrgAnswer,
+} from "./spaceApi";
+import { SpaceAgents } from "./SpaceAgents";
+import { SpacePeople } from "./SpacePeople";
 import { useAppNavigate } from "./useAppNavigate";
 import { useOrgRole } from "./useOrgRole";
 
 const TAG = "space-modal";
-const OTHER_TAB = "Your active space changed in another tab. Reload.";
 
 type Tab = "general" | "people";
 type Running = "rename" | "mode" | "delete" | null;
@@ -34,8 +41,6 @@ export interface SpaceModalProps {
   org: Org;
   onClose: () => void;
   initialTab?: Tab;
-  /** Handed to the People tab (the removal of a person). */
-  people?: SpacePeopleProps;
 }
 
 function Row({
@@ -70,7 +75,7 @@ function Row({
   );
 }
 
-export function SpaceModal({ org, onClose, initialTab = "general", people }: SpaceModalProps) {
+export function SpaceModal({ org, onClose, initialTab = "general" }: SpaceModalProps) {
   const { updateOrg, setOrgs, logout } = useAuthActions();
   const { showToast } = useToast();
   const navigate = useAppNavigate();
@@ -96,7 +101,7 @@ export function SpaceModal({ org, onClose, initialTab = "general", people }: Spa
   /** Takes an answered organisation into the session; false when it is another one. */
   const adopt = (answer: OrgAnswer, key: "name" | "mode"): boolean => {
     if (answer.org && answer.org.id !== org.id) {
-      setMessages((m) => ({ ...m, [key]: OTHER_TAB }));
+      setMessages((m) => ({ ...m, [key]: OTHER_ORG_MESSAGE }));
       return false;
     }
     if (answer.org) updateOrg({ ...org, ...answer.org });
@@ -134,6 +139,13 @@ export function SpaceModal({ org, onClose, initialTab = "general", people }: Spa
     setSwitchingTo(next);
     setRunning("mode");
     try {
+      // The change carries no organisation id: it applies to the session's current one.
+      const current = await checkSessionOrg(org.id);
+      if (current !== "same") {
+        const text = current === "other" ? OTHER_ORG_MESSAGE : "Could not switch. Try again.";
+        setMessages((m) => ({ ...m, mode: text }));
+        return;
+      }
       const answer = await patchOrg({ product: next });
       if (!answer.ok) {
         const text =
@@ -169,6 +181,15 @@ export function SpaceModal({ org, onClose, initialTab = "general", people }: Spa
     setMessages((m) => ({ ...m, delete: undefined }));
     setRunning("delete");
     try {
+      // The deletion carries no organisation id: the backend deletes the
+      // session's current organisation, which must be the one on screen.
+      const current = await checkSessionOrg(org.id);
+      if (current !== "same") {
+        const text = current === "other" ? OTHER_ORG_MESSAGE : "Failed to delete space";
+        setMessages((m) => ({ ...m, delete: text }));
+        setRunning(null);
+        return;
+      }
       const answer = await deleteOrg();
       if (!answer.ok || answer.body.success !== true) {
         setMessages((m) => ({ ...m, delete: errorText(answer, "Failed to delete space") }));
@@ -216,7 +237,8 @@ export function SpaceModal({ org, onClose, initialTab = "general", people }: Spa
         <div role="tabpanel" aria-labelledby={`${tabsId}-${tab}`} className="pt-2">
           {tab === "people" ? (
             <div className="pt-4">
-              <SpacePeople {...people} />
+              <SpacePeople />
+              <SpaceAgents />
             </div>
           ) : (
             <>

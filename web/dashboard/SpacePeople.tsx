@@ -1,10 +1,15 @@
 import { useCallback, useEffect, useId, useMemo, useRef, useState } from "react";
 import { appAddress } from "../core/appFetch";
-import { EMPTY_DASHBOARD_AGENTS, useDashboardAgentsOptional } from "../core/DashboardProvider";
+import {
+  EMPTY_DASHBOARD_AGENTS,
+  useDashboardActionsOptional,
+  useDashboardAgentsOptional,
+} from "../core/DashboardProvider";
 import type { Agent } from "../core/dashboardRules";
 import { logger } from "../core/logger";
 import { mentionName } from "../core/mentions";
 import { AgentAvatar } from "../ui/AgentAvatar";
+import { ConfirmDialog } from "../ui/Dialog";
 import { Icon } from "../ui/Icon";
 import { PageLoader } from "../ui/MascotLoader";
 import {
@@ -25,6 +30,7 @@ import {
 } from "./orgRoles";
 import {
   cancelInvite,
+  deleteAgent,
   errorText,
   fetchInvites,
   fetchPeopleRoles,
@@ -37,24 +43,15 @@ import { useOrgRole } from "./useOrgRole";
 
 const TAG = "space-people";
 
-export interface SpacePeopleProps {
-  /**
-   * Starts the removal of a person (the agent deletion with its typed
-   * confirmation). Without it no Remove action is offered.
-   */
-  onRemove?: (person: Agent) => void;
-  /** A removal is running: every Remove is disabled. */
-  removing?: boolean;
-}
-
 function localDate(text: string): string {
   const at = Date.parse(text);
   return Number.isNaN(at) ? text : new Date(at).toLocaleDateString();
 }
 
-export function SpacePeople({ onRemove, removing = false }: SpacePeopleProps) {
+export function SpacePeople() {
   const { agents, currentAgentId, loading } =
     useDashboardAgentsOptional() ?? EMPTY_DASHBOARD_AGENTS;
+  const refreshAgents = useDashboardActionsOptional()?.refreshAgents;
   const role = useOrgRole();
   const { showToast } = useToast();
   const roles = invitableRoles(role);
@@ -76,6 +73,7 @@ export function SpacePeople({ onRemove, removing = false }: SpacePeopleProps) {
   const [sending, setSending] = useState(false);
   const [linkPanel, setLinkPanel] = useState<{ email: string; url: string } | null>(null);
   const [cancelling, setCancelling] = useState<ReadonlySet<string>>(new Set());
+  const [removal, setRemoval] = useState<Agent | null>(null);
   const mounted = useRef(true);
   useEffect(
     () => () => {
@@ -255,12 +253,12 @@ export function SpacePeople({ onRemove, removing = false }: SpacePeopleProps) {
                   </p>
                   <p className="truncate text-xs text-(--text-secondary)">{secondLine(person)}</p>
                 </div>
-                {manages && !me && onRemove && (
+                {manages && !me && (
                   <button
                     type="button"
                     className={TEXT_BUTTON_CLASS}
-                    disabled={removing}
-                    onClick={() => onRemove(person)}
+                    disabled={removal !== null}
+                    onClick={() => setRemoval(person)}
                   >
                     Remove
                   </button>
@@ -309,7 +307,91 @@ export function SpacePeople({ onRemove, removing = false }: SpacePeopleProps) {
           </ul>
         </section>
       )}
+
+      {removal && (
+        <RemovePersonDialog
+          person={removal}
+          onClose={() => setRemoval(null)}
+          onRemoved={() => {
+            setRemoval(null);
+            void refreshAgents?.();
+            void loadRoles();
+          }}
+        />
+      )}
     </div>
+  );
+}
+
+interface RemovePersonDialogProps {
+  person: Agent;
+  onClose: () => void;
+  onRemoved: () => void;
+}
+
+/** The deletion of a person, confirmed by typing their agent id. */
+function RemovePersonDialog({ person, onClose, onRemoved }: RemovePersonDialogProps) {
+  const [typed, setTyped] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const fieldId = useId();
+
+  const remove = async () => {
+    if (typed !== person.agent_id || busy) return;
+    setError(null);
+    setBusy(true);
+    try {
+      const answer = await deleteAgent(person.agent_id);
+      if (!answer.ok) {
+        setError(errorText(answer, "Failed to delete agent"));
+        setBusy(false);
+        return;
+      }
+      onRemoved();
+    } catch (err) {
+      logger.error(TAG, "Remove failed:", err);
+      setError("Failed to delete agent");
+      setBusy(false);
+    }
+  };
+
+  return (
+    <ConfirmDialog
+      title={`Delete ${person.name}?`}
+      description={
+        <>
+          This permanently removes the agent and all its data. Type{" "}
+          <span className="font-mono text-(--danger)">{person.agent_id}</span> to confirm.
+        </>
+      }
+      confirmLabel="Delete permanently"
+      busyLabel="Deleting..."
+      busy={busy}
+      danger
+      confirmDisabled={typed !== person.agent_id}
+      cancelDisabled={busy}
+      onCancel={onClose}
+      onConfirm={() => void remove()}
+    >
+      <label htmlFor={fieldId} className="sr-only">
+        Agent ID
+      </label>
+      <input
+        id={fieldId}
+        className={INPUT_CLASS}
+        value={typed}
+        onChange={(e) => setTyped(e.target.value)}
+        placeholder="Type agent ID to confirm"
+        autoComplete="off"
+        spellCheck={false}
+        autoFocus
+      />
+      {error !== null && (
+        <p role="alert" className="mt-2 text-[13px] text-(--danger)">
+          {error}
+        </p>
+      )}
+    </ConfirmDialog>
   );
 }
 

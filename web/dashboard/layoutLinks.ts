@@ -20,6 +20,7 @@ export { dmPeer, roomBadgeCount, roomKindOf } from "../core/roomRecords";
 export { canManageSpace } from "./orgRoles";
 export { useOrgRole } from "./useOrgRole";
 export { useGlobalPalette } from "../shell/GlobalCommandPaletteProvider";
+export { isOwnerOrAdmin } from "../skills/skillSetRules";
 
 export type LayoutAgent = Agent;
 export type LayoutRoom = RoomListEntry;
@@ -60,9 +61,4 @@ export function useLayoutStore(): LayoutStore {
     }),
     [store, agents, rooms, actions, session.user, session.org, session.agentId],
   );
-}
-
-/** Owners and admins (the skills area's rule for who may create skill sets). */
-export function isOwnerOrAdmin(role: string | null | undefined): boolean {
-  return role === "owner" || role === "admin";
 }

@@ -1,5 +1,11 @@
-import { render, screen } from "@testing-library/react";
+import { fireEvent, render, screen } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { DashboardValuesProvider } from "../core/DashboardProvider";
+import type { RoomListEntry } from "../core/dashboardRules";
+import { groupRoomsByKind } from "../core/dashboardRules";
+import { shareSummary, skippedNote } from "./shareSummary";
 import {
   handShareToRoom,
   parseShare,
@@ -9,6 +15,10 @@ import {
 import { ShareTargetHost } from "./ShareTargetHost";
 
 const b64 = (text: string) => btoa(text);
+
+function InRouter({ children }: { children: ReactNode }) {
+  return <MemoryRouter initialEntries={["/dashboard"]}>{children}</MemoryRouter>;
+}
 
 describe("reading a share", () => {
   it("keeps readable files and counts broken and missing ones as skipped", () => {
@@ -80,7 +90,7 @@ describe("the share host", () => {
       getFcmToken: () => "",
       takeShare: () => JSON.stringify({ text: "early" }),
     };
-    const { unmount } = render(<ShareTargetHost />);
+    const { unmount } = render(<ShareTargetHost />, { wrapper: InRouter });
     expect(screen.getByRole("dialog", { name: "Share to" })).toBeTruthy();
     expect(typeof page.__ovelaShareReady).toBe("function");
     unmount();
@@ -88,8 +98,129 @@ describe("the share host", () => {
   });
 
   it("does nothing outside the Android wrapper", () => {
-    render(<ShareTargetHost />);
+    render(<ShareTargetHost />, { wrapper: InRouter });
     expect("__ovelaShareReady" in page).toBe(false);
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+});
+
+const file = (name: string) => new File(["x"], name, { type: "image/png" });
+
+describe("the sheet's words", () => {
+  it.each([
+    [{ text: " look at this ", files: [], skipped: 0 }, "text: look at this", null],
+    [{ text: "see", files: [file("a"), file("b")], skipped: 0 }, "text and 2 images: see", null],
+    [{ text: "", files: [file("a")], skipped: 2 }, "1 image", "2 files too large to share"],
+    [
+      { text: "  ", files: [], skipped: 1 },
+      null,
+      "1 file too large to share. Files can be up to 10 MB.",
+    ],
+  ])("%#", (share, summary, note) => {
+    expect(shareSummary(share)).toBe(summary);
+    expect(skippedNote(share)).toBe(note);
+  });
+});
+
+const room = (id: string, name: string, at: number): RoomListEntry =>
+  ({ room_id: id, name, kind: null, last_activity_at: at }) as unknown as RoomListEntry;
+
+const ROOMS = [
+  room("general", "General", 10),
+  room("dm.me.a-2", "", 30),
+  room("design", "Design", 20),
+  room("task-1", "Fix it", 40),
+];
+ROOMS[3]!.kind = { type: "task" };
+
+function Where() {
+  const location = useLocation();
+  return <p data-testid="where">{location.pathname}</p>;
+}
+
+function renderHost() {
+  return render(
+    <MemoryRouter initialEntries={["/dashboard"]}>
+      <DashboardValuesProvider
+        rooms={{ rooms: ROOMS, roomsByKind: groupRoomsByKind(ROOMS, new Set(), "me") }}
+        agents={{
+          currentAgentId: "me",
+          agents: [
+            {
+              agent_id: "a-2",
+              name: "Bruno",
+              username: "bruno",
+              agent_type: "user",
+              key_id: null,
+              created_at: "",
+              revoked_at: null,
+              avatar: null,
+            },
+          ],
+        }}
+      >
+        <Routes>
+          <Route path="*" element={<Where />} />
+        </Routes>
+        <ShareTargetHost />
+      </DashboardValuesProvider>
+    </MemoryRouter>,
+  );
+}
+
+describe("choosing a conversation", () => {
+  const page = window as unknown as Record<string, unknown>;
+  afterEach(() => {
+    delete page.OvelaAndroid;
+    delete page.__ovelaShareReady;
+    takePendingShare("design");
+  });
+
+  const share = (form: object) => {
+    page.OvelaAndroid = { getFcmToken: () => "", takeShare: () => JSON.stringify(form) };
+  };
+
+  it("lists channels and direct messages by activity and hands the share to the chosen room", () => {
+    share({ text: "hello" });
+    renderHost();
+    const rows = [...document.querySelectorAll("[data-share-room]")].map((el) => [
+      el.getAttribute("data-share-room"),
+      el.querySelector("span:last-child")?.textContent,
+    ]);
+    expect(rows).toEqual([
+      ["dm.me.a-2", "Bruno"],
+      ["design", "Design"],
+      ["general", "General"],
+    ]);
+    fireEvent.change(screen.getByLabelText("Find a conversation"), { target: { value: " DES " } });
+    fireEvent.click(screen.getByText("Design"));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(screen.getByTestId("where").textContent).toBe("/dashboard/rooms/design");
+    expect(takePendingShare("design")?.text).toBe("hello");
+  });
+
+  it("says when no conversation matches", () => {
+    share({ text: "hello" });
+    renderHost();
+    fireEvent.change(screen.getByLabelText("Find a conversation"), { target: { value: "zzz" } });
+    expect(screen.getByText("No conversations")).toBeTruthy();
+  });
+
+  it("drops the share on Cancel", () => {
+    share({ text: "hello" });
+    renderHost();
+    fireEvent.click(screen.getByText("Cancel"));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(takePendingShare("design")).toBeNull();
+    expect(screen.getByTestId("where").textContent).toBe("/dashboard");
+  });
+
+  it("shows only the note when the only file was too large", () => {
+    share({ skipped: 1 });
+    renderHost();
+    expect(screen.getByRole("status").textContent).toBe(
+      "1 file too large to share. Files can be up to 10 MB.",
+    );
+    expect(screen.queryByLabelText("Find a conversation")).toBeNull();
   });
 });

@@ -29,8 +29,15 @@ const ROLES: Answer = {
 };
 
 function backend(extra: Record<string, Answer> = {}) {
-  return fakeServer({ "GET /api/invites": INVITES, "GET /api/agents": ROLES, ...extra });
+  return fakeServer({
+    "GET /api/invites": INVITES,
+    "GET /api/agents": ROLES,
+    "GET /api/me": { json: { org: ORG } },
+    ...extra,
+  });
 }
+
+const OTHER_ORG = { ...ORG, id: 2, name: "Harbor Goods", space_id: "harbor" };
 
 beforeEach(() => {
   vi.spyOn(console, "error").mockImplementation(() => {});
@@ -41,8 +48,7 @@ describe("People tab by role", () => {
   it("offers an admin Admin and Member, Remove on others and Cancel on invitations", async () => {
     signInAs("admin");
     backend();
-    const onRemove = vi.fn();
-    mountAdmin(<SpacePeople onRemove={onRemove} />);
+    mountAdmin(<SpacePeople />);
     const list = screen.getByRole("list", { name: "People" });
     await screen.findByText("lee@northwind.test");
     expect(
@@ -55,8 +61,6 @@ describe("People tab by role", () => {
     ]);
     expect(screen.getByText("2 people")).toBeTruthy();
     expect(within(list).getAllByRole("button", { name: "Remove" })).toHaveLength(1);
-    fireEvent.click(within(list).getByRole("button", { name: "Remove" }));
-    expect(onRemove).toHaveBeenCalledWith(expect.objectContaining({ agent_id: "nw-sam" }));
     expect(screen.getByRole("button", { name: "Cancel" })).toBeTruthy();
 
     fireEvent.click(screen.getByRole("button", { name: "Invite" }));
@@ -69,7 +73,7 @@ describe("People tab by role", () => {
   it("shows a member no Invite, no Remove and no Cancel", async () => {
     signInAs("member");
     backend();
-    mountAdmin(<SpacePeople onRemove={() => {}} />);
+    mountAdmin(<SpacePeople />);
     await screen.findByText("lee@northwind.test");
     expect(screen.queryByRole("button", { name: "Invite" })).toBeNull();
     expect(screen.queryByRole("button", { name: "Remove" })).toBeNull();
@@ -114,6 +118,56 @@ describe("People tab by role", () => {
     fireEvent.click(await screen.findByRole("button", { name: "Cancel" }));
     expect((await screen.findByRole("alert")).textContent).toBe("No such invitation");
     expect(screen.getByText("lee@northwind.test")).toBeTruthy();
+  });
+});
+
+describe("removing a person", () => {
+  const startRemoval = async () => {
+    const list = screen.getByRole("list", { name: "People" });
+    fireEvent.click(within(list).getByRole("button", { name: "Remove" }));
+    const dialog = await screen.findByRole("dialog", { name: "Delete Sam Ortiz?" });
+    const confirm = within(dialog).getByRole("button", { name: "Delete permanently" });
+    return { dialog, confirm: confirm as HTMLButtonElement };
+  };
+
+  it("asks for the typed agent id, deletes, and reloads the members", async () => {
+    signInAs("owner");
+    const calls = backend({ "DELETE /api/agents/nw-sam": { json: { success: true } } });
+    const refreshAgents = vi.fn(async () => {});
+    mountAdmin(<SpacePeople />, { actions: { refreshAgents } });
+    const { dialog, confirm } = await startRemoval();
+    const field = within(dialog).getByPlaceholderText("Type agent ID to confirm");
+    for (const typed of ["NW-SAM", "nw-sam ", "Sam Ortiz"]) {
+      fireEvent.change(field, { target: { value: typed } });
+      expect(confirm.disabled).toBe(true);
+    }
+    fireEvent.change(field, { target: { value: "nw-sam" } });
+    fireEvent.click(confirm);
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    const deletion = calls.find((c) => c.method === "DELETE")!;
+    expect(deletion.url.pathname + deletion.url.search).toBe("/api/agents/nw-sam?action=delete");
+    expect(refreshAgents).toHaveBeenCalled();
+  });
+
+  it("keeps the dialog with the answer's error when the deletion is refused", async () => {
+    signInAs("admin");
+    backend({
+      "DELETE /api/agents/nw-sam": {
+        status: 403,
+        json: { error: "Only an owner can remove an owner" },
+      },
+    });
+    mountAdmin(<SpacePeople />);
+    const { dialog, confirm } = await startRemoval();
+    fireEvent.change(within(dialog).getByPlaceholderText("Type agent ID to confirm"), {
+      target: { value: "nw-sam" },
+    });
+    fireEvent.click(confirm);
+    expect((await within(dialog).findByRole("alert")).textContent).toBe(
+      "Only an owner can remove an owner",
+    );
+    fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
   });
 });
 
@@ -183,6 +237,52 @@ describe("Space sheet by role", () => {
     expect(JSON.parse(localStorage.getItem("ovela_org")!).name).toBe("Northwind Labs");
   });
 
+  it.each([
+    ["the deletion", "DELETE", "Failed to delete space"],
+    ["the mode change", "PATCH", "Could not switch. Try again."],
+  ])(
+    "refuses %s while the backend's current organisation is another one",
+    async (_what, method, unknownText) => {
+      signInAs("owner");
+      const start = () => {
+        if (method === "PATCH") {
+          fireEvent.click(screen.getByRole("radio", { name: "Business" }));
+          return;
+        }
+        fireEvent.click(screen.getByRole("button", { name: "Delete" }));
+        fireEvent.click(screen.getByRole("button", { name: "Continue" }));
+        fireEvent.change(screen.getByPlaceholderText("Northwind Labs"), {
+          target: { value: "Northwind Labs" },
+        });
+        fireEvent.click(screen.getByRole("button", { name: "Delete Space" }));
+      };
+      const answers = {
+        "DELETE /api/orgs": { json: { success: true } },
+        "PATCH /api/orgs": { json: { org: { ...OTHER_ORG, product: "business" } } },
+      };
+      let calls = backend({ ...answers, "GET /api/me": { json: { org: OTHER_ORG } } });
+      const view = open();
+      start();
+      expect((await screen.findByRole("alert")).textContent).toBe(
+        "Your active space changed in another tab. Reload.",
+      );
+      expect(calls.filter((c) => c.method === method)).toEqual([]);
+      expect(localStorage.getItem("ovela_token")).not.toBeNull();
+      expect(JSON.parse(localStorage.getItem("ovela_org")!)).toMatchObject({
+        id: 1,
+        product: "teams",
+      });
+      view.unmount();
+
+      // When the backend cannot say, nothing is sent either.
+      calls = backend({ ...answers, "GET /api/me": { status: 503, json: {} } });
+      open();
+      start();
+      expect((await screen.findByRole("alert")).textContent).toBe(unknownText);
+      expect(calls.filter((c) => c.method === method)).toEqual([]);
+    },
+  );
+
   it("switches the mode and takes the answered organisation", async () => {
     signInAs("admin");
     const calls = backend({
@@ -208,6 +308,29 @@ describe("organisation switcher", () => {
     fireEvent.click(screen.getByTitle("Switch organization"));
     await screen.findByRole("menu", { name: "Organizations" });
     expect(!!screen.queryByText("Rename organization")).toBe(shown);
+  });
+
+  it("refuses a rename answered for another organisation", async () => {
+    signInAs("owner");
+    backend({
+      "GET /api/orgs": { json: { orgs: [{ ...ORG, role: "owner" }] } },
+      "PATCH /api/orgs": { json: { org: { ...OTHER_ORG, name: "Northwind" } } },
+    });
+    mountAdmin(<OrgSwitcher org={{ ...ORG, role: "owner" }} />);
+    fireEvent.click(screen.getByTitle("Switch organization"));
+    fireEvent.click(await screen.findByText("Rename organization"));
+    fireEvent.change(screen.getByLabelText("Organization name"), {
+      target: { value: "Northwind" },
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    expect(
+      await screen.findByText("Your active space changed in another tab. Reload."),
+    ).toBeTruthy();
+    expect(JSON.parse(localStorage.getItem("ovela_org")!)).toMatchObject({
+      id: 1,
+      name: "Northwind Labs",
+    });
+    expect(screen.getByRole("dialog", { name: "Rename organization" })).toBeTruthy();
   });
 
   it("only closes the menu when the current organisation is chosen", async () => {

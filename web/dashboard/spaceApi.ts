@@ -65,6 +65,25 @@ export const patchOrg = (fields: { name: string } | { product: "teams" | "busine
   orgCall("PATCH", fields);
 export const deleteOrg = () => call("/api/orgs", "DELETE");
 
+/** The message of an organisation answer that belongs to another one (switched in another tab). */
+export const OTHER_ORG_MESSAGE = "Your active space changed in another tab. Reload.";
+
+/**
+ * The backend's current organisation of this session ("/api/me"), which the
+ * calls without an organisation id (deletion, mode change) act on.
+ */
+export async function fetchSessionOrg(): Promise<OrgAnswer> {
+  const answer = await call("/api/me", "GET");
+  return { ...answer, org: readOrg(answer.body.org), orgs: null };
+}
+
+/** Whether the backend's current organisation is `orgId`: "same", "other", or "unknown" when it did not say. */
+export async function checkSessionOrg(orgId: number): Promise<"same" | "other" | "unknown"> {
+  const answer = await fetchSessionOrg();
+  if (!answer.ok) return "unknown";
+  return answer.org?.id === orgId ? "same" : "other";
+}
+
 export interface Invite {
   id: string;
   email: string;
@@ -116,6 +135,10 @@ export async function fetchPeopleRoles(): Promise<Answer & { people: Map<string,
   }
   return { ...answer, people };
 }
+
+/** Deletes a person or agent of the space with all its data. */
+export const deleteAgent = (agentId: string) =>
+  call(`/api/agents/${pathSegment(agentId)}?action=delete`, "DELETE");
 
 export const patchAgent = (agentId: string, fields: { name?: string; username?: string }) =>
   call(`/api/agents/${pathSegment(agentId)}`, "PATCH", fields);

@@ -153,6 +153,27 @@ describe("keeping tabs across reloads", () => {
     expect(saved()).not.toBeNull();
   });
 
+  it.each([
+    ["the same member", "s1:a1"],
+    ["another member", "s1:b2"],
+  ])(
+    "forgets the tabs at a logout: signing in again as %s brings none back and stores none",
+    async (_who, owner) => {
+      const { tellMemoryListeners } = await import("../core/memoryListeners");
+      store.openTabInBackground("/dashboard/rooms/r1");
+      // What a local logout does: the stored tabs go, and core tells the listeners.
+      localStorage.removeItem(KEY);
+      tellMemoryListeners("signOut");
+      expect(paths()).toEqual([]);
+      store.bindTabsOwner(owner);
+      store.recordRouteChange("/dashboard/works", "PUSH");
+      expect(paths()).toEqual([]);
+      expect(saved()).toBeNull();
+      store.openTabInBackground("/dashboard/rooms/r2");
+      expect(paths()).toEqual(["/dashboard/works", "/dashboard/rooms/r2"]);
+    },
+  );
+
   it("tells subscribers of a quiet binding only when flushed", () => {
     const heard = vi.fn();
     store.subscribeTabs(heard);

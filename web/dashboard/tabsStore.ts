@@ -4,6 +4,7 @@
 // mode: the one page is the solo tab, neither listed nor stored.
 
 import { useSyncExternalStore } from "react";
+import { registerMemoryListener } from "../core/memoryListeners";
 import { readKey, TABS_KEY_PREFIX, writeKey } from "../core/sessionKeys";
 import {
   isAppleSystem,
@@ -36,7 +37,7 @@ export interface Tab {
   titleAt?: string;
 }
 
-export interface TabsState {
+export interface TabsStore {
   tabs: readonly Tab[];
   activeId: string | null;
   soloId: string;
@@ -56,7 +57,7 @@ function newTabId(): string {
   return `t${Date.now().toString(36)}${counter.toString(36)}`;
 }
 
-let snapshot: TabsState = { tabs: [], activeId: null, soloId: newTabId(), pendingPath: null };
+let snapshot: TabsStore = { tabs: [], activeId: null, soloId: newTabId(), pendingPath: null };
 let ownerKey: string | null = null;
 let restoredOnce = false;
 let routerPath = "/dashboard";
@@ -88,7 +89,7 @@ function persist(): void {
   writeKey(key, JSON.stringify({ tabs, activeId: snapshot.activeId }));
 }
 
-function commit(next: Partial<TabsState>): void {
+function commit(next: Partial<TabsStore>): void {
   snapshot = { ...snapshot, ...next };
   persist();
   emit();
@@ -103,7 +104,7 @@ function pendingFor(path: string): string | null {
   return path === routerPath ? null : path;
 }
 
-export function getTabsState(): TabsState {
+export function getTabsState(): TabsStore {
   return snapshot;
 }
 
@@ -112,7 +113,7 @@ export function subscribeTabs(listener: () => void): () => void {
   return () => listeners.delete(listener);
 }
 
-export function useTabsState(): TabsState {
+export function useTabsState(): TabsStore {
   return useSyncExternalStore(subscribeTabs, getTabsState, getTabsState);
 }
 
@@ -126,7 +127,7 @@ export function useTabsState(): TabsState {
 export function bindTabsOwner(key: string | null, options: { quiet?: boolean } = {}): void {
   if (key === ownerKey) return;
   ownerKey = key;
-  let next: TabsState = { tabs: [], activeId: null, soloId: snapshot.soloId, pendingPath: null };
+  let next: TabsStore = { tabs: [], activeId: null, soloId: snapshot.soloId, pendingPath: null };
   if (key !== null && !restoredOnce) {
     restoredOnce = true;
     const restored = restoreStoredTabs(readKey(TABS_KEY_PREFIX + key));
@@ -144,6 +145,10 @@ export function bindTabsOwner(key: string | null, options: { quiet?: boolean } =
   else emit();
 }
 
+// A logout binds no owner: the tabs are dropped, and a later sign-in (of
+// this member or another) starts without them.
+registerMemoryListener({ signOut: () => bindTabsOwner(null) });
+
 export function flushQuietTabsChange(): void {
   if (!quietPending) return;
   quietPending = false;
@@ -157,7 +162,7 @@ export function recordRouteChange(
 ): void {
   routerPath = path;
   const active = activeTab();
-  const next: Partial<TabsState> = {};
+  const next: Partial<TabsStore> = {};
   if (active && (active.path !== path || active.state !== undefined)) {
     const back =
       type === "PUSH" && active.path !== path

@@ -2,29 +2,9 @@
 // Works. Pure: they take the records as the engine sent them (or as the
 // room list keeps them) and never throw on missing fields.
 
-/** A reviewer: the Work's owner, a named person or agent, or an automated check. */
-export type Reviewer = "owner" | { agent: { reviewer: string } } | { automated: unknown };
+import type { Reviewer, Step } from "../core/stepRecords";
 
-export type StepVerifier = "none" | "default" | { custom: Reviewer };
-
-export type StepStatus = string | { needs_revision: { feedback?: string } } | null | undefined;
-
-export interface EvidenceRef {
-  room_id: string;
-  index: number;
-  by: string;
-}
-
-export interface Step {
-  id: string;
-  description?: string;
-  status?: StepStatus;
-  verifier?: StepVerifier;
-  depends_on?: string[];
-  assignees?: string[];
-  started_at_ms?: number;
-  evidence?: EvidenceRef[];
-}
+export type { EvidenceRef, Reviewer, Step, StepStatus, StepVerifier } from "../core/stepRecords";
 
 export interface WorkKind {
   type: string;

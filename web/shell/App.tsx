@@ -5,7 +5,7 @@ import { BrowserRouter, Navigate, Outlet, Route, Routes, useLocation } from "rea
 import { AuthProvider, useAuthState } from "../core/AuthProvider";
 import { useDesktopZoom } from "../core/desktopZoom";
 import { logger } from "../core/logger";
-import { RestartConfirmHost } from "../core/RestartConfirmHost";
+import { RestartConfirmHost } from "../ui/RestartConfirmHost";
 import { useDeepLinks } from "../core/useDeepLinks";
 import { ErrorBoundary } from "../ui/ErrorBoundary";
 import { PageLoader } from "../ui/MascotLoader";

@@ -189,9 +189,22 @@ describe("the results", () => {
     expect(sections).toEqual([
       {
         title: "Messages",
-        items: [{ kind: "message", id: "msg-7", name: "zzz", subtitle, message: hit }],
+        items: [{ kind: "message", id: `msg-${roomId}-7`, name: "zzz", subtitle, message: hit }],
       },
     ]);
+  });
+
+  it("gives hits of the same index in two rooms their own ids", () => {
+    const rooms = [room("general", "general"), room("launch", "launch")];
+    const hits = ["general", "launch"].map((room_id) => ({
+      room_id,
+      global_index: 7,
+      sender: "nw-atlas",
+      text: "zzz",
+    }));
+    const [messages] = paletteSections(input({ query: "zzz", rooms, hits }));
+    const ids = messages!.items.map((item) => item.id);
+    expect(ids).toEqual(["msg-general-7", "msg-launch-7"]);
   });
 });
 

@@ -236,7 +236,8 @@ function messageResult(hit: SearchHit, input: PaletteInput): PaletteResult {
   const where = room ? roomDisplayName(room, input.me, input.agents) : hit.room_id;
   return {
     kind: "message",
-    id: `msg-${hit.global_index}`,
+    // Indexes count per room: the room makes the id unique across rooms.
+    id: `msg-${hit.room_id}-${hit.global_index}`,
     name: messageName(hit.text),
     subtitle: `${sender} in ${where}`,
     message: hit,

@@ -1,6 +1,6 @@
 import { useContext, type ReactNode } from "react";
 import { createPortal } from "react-dom";
-import { TabContext } from "../dashboard/TabContext";
+import { TabContext } from "./TabContext";
 
 /** Renders into the current tab's portal host, else into the document body. */
 export function Portal({ children }: { children: ReactNode }) {

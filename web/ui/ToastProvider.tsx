@@ -8,6 +8,7 @@ import {
   useState,
   type ReactNode,
 } from "react";
+import { registerErrorToasts } from "../core/errorToasts";
 import { Icon } from "./Icon";
 import { cx } from "./styleClasses";
 
@@ -73,6 +74,9 @@ export function ToastProvider({ children }: { children: ReactNode }) {
       pending.clear();
     };
   }, []);
+
+  // Core's error toasts (failed engine requests, an expired session) show here.
+  useEffect(() => registerErrorToasts((message) => showToast(message, "error")), [showToast]);
 
   const api = useMemo(() => ({ showToast }), [showToast]);
 

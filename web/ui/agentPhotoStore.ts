@@ -10,6 +10,7 @@ import { pathSegment } from "../core/engineJson";
 import { logger } from "../core/logger";
 import { bytesToBase64 } from "../core/nativeShell";
 import { isPhotoType, type Avatar } from "../core/avatarRecords";
+import { registerMemoryListener } from "../core/memoryListeners";
 
 export const PHOTO_RETRY_MS = 30_000;
 
@@ -258,3 +259,12 @@ export async function seedAgentPhoto(space: string, avatar: Avatar, blob: Blob):
   const type = blob.type !== "" ? blob.type : avatar.mime;
   writeToCache(space, avatar.hash, type, new Uint8Array(await new Response(blob).arrayBuffer()));
 }
+
+// Sign-in keeps the index of known avatars, logout does not; the dashboard
+// store says when the agents change and when a photo is no longer used.
+registerMemoryListener({
+  signIn: () => resetAgentPhotos({ keepIndex: true }),
+  signOut: () => resetAgentPhotos(),
+  agentsChanged: setAvatarIndex,
+  photoDropped: forgetAgentPhoto,
+});

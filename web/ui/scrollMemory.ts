@@ -1,6 +1,8 @@
 // Remembered scroll offsets by a caller's key: at most 50 keys, the least
 // recently written dropped first. Cleared at logout and on a space change.
 
+import { registerMemoryListener } from "../core/memoryListeners";
+
 export const SCROLL_MEMORY_LIMIT = 50;
 
 const offsets = new Map<string, number>();
@@ -22,3 +24,5 @@ export function recallScroll(key: string): number | undefined {
 export function clearScrollMemory(): void {
   offsets.clear();
 }
+
+registerMemoryListener({ signOut: clearScrollMemory, spaceLeft: clearScrollMemory });

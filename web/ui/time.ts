@@ -1,27 +1,13 @@
-// Reading and writing times. Every time field of a server record goes
-// through parseTime (or toMs for numbers); screens write times with the
+// Writing times for display. Every time field of a server record is read
+// with parseTime (or toMs for numbers) of core; screens write times with the
 // formats below. Dates are in the en-US locale and the local time zone.
 
 const MINUTE = 60_000;
 const HOUR = 3_600_000;
 const DAY = 86_400_000;
 
-/** A value below 10^12 is seconds; anything else is milliseconds. */
-export function toMs(value: number): number {
-  return value < 1e12 ? value * 1000 : value;
-}
-
-/** Milliseconds of a time field (seconds, milliseconds or a date string). */
-export function parseTime(value: unknown): number | undefined {
-  if (typeof value === "number") return Number.isFinite(value) ? toMs(value) : undefined;
-  if (typeof value !== "string") return undefined;
-  if (value.trim() !== "") {
-    const n = Number(value);
-    if (Number.isFinite(n)) return toMs(n);
-  }
-  const parsed = Date.parse(value);
-  return Number.isNaN(parsed) ? undefined : parsed;
-}
+// Reading time fields lives in core (stores need it); screens keep importing it from here.
+export { parseTime, toMs } from "../core/timeFields";
 
 // Recent ICU versions put a narrow no-break space before AM/PM; screens and
 // their tests read a plain one.

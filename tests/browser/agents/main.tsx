@@ -13,7 +13,7 @@ import {
   useDashboardAgents,
   useDashboardRooms,
 } from "../../../web/core/DashboardProvider";
-import { RestartConfirmHost } from "../../../web/core/RestartConfirmHost";
+import { RestartConfirmHost } from "../../../web/ui/RestartConfirmHost";
 import { SSEManagerProvider } from "../../../web/core/SSEManagerProvider";
 import { ToastProvider } from "../../../web/ui/ToastProvider";
 import { AgentDetails } from "../../../web/agents/AgentDetails";

@@ -23,7 +23,11 @@ export function buildFramePage(service: Service, root = import.meta.dirname): Pr
  * Signs `email` in from `page` (so the browser keeps the session cookie) and
  * stores the session keys as the session store does.
  */
-export async function signIn(site: FrameSite, page: Page, email: string): Promise<void> {
+export async function signIn(
+  site: Pick<FrameSite, "service">,
+  page: Page,
+  email: string,
+): Promise<void> {
   await page.evaluate(
     async ({ app, email }) => {
       const res = await fetch(`${app}/api/auth/login`, {

@@ -13,6 +13,7 @@ import { ThemeProvider } from "../../../web/shell/ThemeProvider";
 import { ToastProvider } from "../../../web/ui/ToastProvider";
 import { GlobalCommandPaletteProvider } from "../../../web/shell/GlobalCommandPaletteProvider";
 import { getTabsState, holdTabBusy } from "../../../web/dashboard/tabsStore";
+import { takePendingShare } from "../../../web/dashboard/shareTarget";
 
 const DashboardLayout = lazy(() =>
   import("../../../web/dashboard/DashboardLayout").then((m) => ({ default: m.DashboardLayout })),
@@ -44,7 +45,7 @@ function Root() {
   );
 }
 
-const frame = { getTabsState, holdTabBusy };
+const frame = { getTabsState, holdTabBusy, takePendingShare };
 
 declare global {
   interface Window {

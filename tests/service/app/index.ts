@@ -7,12 +7,20 @@ import { registerAccount } from "./account";
 import { registerAppAuth } from "./auth";
 import { registerDownloads } from "./downloads";
 import { registerManaged } from "./managed";
+import { registerManagedConnections } from "./managedConnections";
+import { registerMandatePolicy } from "./mandatePolicy";
+import { registerMarketplace } from "./marketplace";
 import { registerOrgs } from "./orgs";
+import { registerPeople } from "./people";
 
 export function registerApp(router: Router, svc: Service): void {
   registerAppAuth(router, svc);
   registerAccount(router, svc);
   registerOrgs(router, svc);
+  registerPeople(router, svc);
   registerDownloads(router, svc);
   registerManaged(router, svc);
+  registerManagedConnections(router, svc);
+  registerMandatePolicy(router, svc);
+  registerMarketplace(router, svc);
 }

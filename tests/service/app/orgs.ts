@@ -42,7 +42,7 @@ export function redeemInvite(svc: Service, token: string, userId: number): numbe
 const USERNAME = /^[a-z0-9](?:[a-z0-9-]*[a-z0-9])?$/;
 
 /** The session's organisation and the caller's membership in it, or the error answer. */
-function activeMember(svc: Service, ctx: Ctx) {
+export function activeMember(svc: Service, ctx: Ctx) {
   const session = requireSession(svc, ctx);
   if ("status" in session) return session;
   const org = session.orgId === null ? undefined : svc.world.org(session.orgId);

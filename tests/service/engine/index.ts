@@ -4,9 +4,11 @@ import type { Router } from "../http";
 import type { Service } from "../service";
 import { registerAgents } from "./agents";
 import { registerEngineAuth } from "./auth";
+import { registerLogs } from "./logs";
 import { registerMessages } from "./messages";
 import { registerRooms } from "./rooms";
 import { registerSearch } from "./search";
+import { registerSkills } from "./skills";
 import { registerStream } from "./stream";
 import { registerThreads } from "./threads";
 import { registerUploads } from "./uploads";
@@ -18,6 +20,8 @@ export function registerEngine(router: Router, svc: Service): void {
   registerThreads(router, svc);
   registerAgents(router, svc);
   registerSearch(router, svc);
+  registerSkills(router, svc);
   registerUploads(router, svc);
   registerStream(router, svc);
+  registerLogs(router, svc);
 }

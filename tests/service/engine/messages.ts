@@ -2,8 +2,9 @@
 
 import { engineError, field, json, noContent, type Router } from "../http";
 import type { Service } from "../service";
-import type { Part } from "../world";
+import type { Part, PostAnswerRule } from "../world";
 import { memberAndRoom } from "./rooms";
+import { noteSkillMessage } from "./skills";
 import { entryView, reactionsView } from "./views";
 
 const MAX_PAGE = 500;
@@ -16,7 +17,7 @@ function intParam(value: string | null): number | null {
   return Number.isFinite(n) ? Math.trunc(n) : null;
 }
 
-function readParts(value: unknown): Part[] | null {
+export function readParts(value: unknown): Part[] | null {
   if (!Array.isArray(value) || value.length === 0) return null;
   const parts: Part[] = [];
   for (const item of value) {
@@ -31,6 +32,15 @@ function readParts(value: unknown): Part[] | null {
   return parts;
 }
 
+/** The scripted way the next post to the room is answered, used up by this post. */
+function takePostAnswer(svc: Service, roomId: string): PostAnswerRule["mode"] | null {
+  const rule = svc.world.postAnswers.get(roomId);
+  if (!rule || rule.left <= 0) return null;
+  rule.left -= 1;
+  if (rule.left <= 0) svc.world.postAnswers.delete(roomId);
+  return rule.mode;
+}
+
 export function registerMessages(router: Router, svc: Service): void {
   const base = "/v1/spaces/:space/rooms/:room";
 
@@ -41,7 +51,9 @@ export function registerMessages(router: Router, svc: Service): void {
     const limit = Math.min(Math.max(intParam(ctx.query.get("limit")) ?? 50, 1), MAX_PAGE);
     const from = intParam(ctx.query.get("from_index"));
     const before = intParam(ctx.query.get("before_index"));
-    const all = room.entries;
+    const floor = room.historyFloorMs;
+    const all =
+      floor === undefined ? room.entries : room.entries.filter((e) => e.timestamp_ms >= floor);
     let page;
     let hasMore: boolean;
     let nextIndex: number | null;
@@ -61,7 +73,7 @@ export function registerMessages(router: Router, svc: Service): void {
       has_more: hasMore,
       next_index: nextIndex,
       first_available_index: all.length > 0 ? all[0]!.global_index : room.nextIndex,
-      history_floor_ms: null,
+      history_floor_ms: floor ?? null,
     });
   });
 
@@ -96,7 +108,10 @@ export function registerMessages(router: Router, svc: Service): void {
     });
     room.typing.delete(who.agentId);
     room.offsets.set(who.agentId, { index: entry.global_index, at_ms: entry.timestamp_ms });
-    svc.emitEntry(room, entry);
+    const scripted = takePostAnswer(svc, room.id);
+    if (scripted !== "no-index-quiet") svc.emitEntry(room, entry);
+    noteSkillMessage(svc, room);
+    if (scripted !== null) return json(200, { message_id: entry.payload.message_id });
     return json(200, {
       global_index: entry.global_index,
       timestamp_ms: entry.timestamp_ms,

@@ -14,6 +14,7 @@ import {
 import type { Service } from "../service";
 import { randomToken, type RoomRec, type RoomRole } from "../world";
 import { requireMember, type Member } from "./auth";
+import { createSkillRoom, noteSkillChange } from "./skills";
 import { roomView } from "./views";
 
 const ROLES: readonly RoomRole[] = ["owner", "admin", "member", "readonly"];
@@ -95,6 +96,7 @@ export function registerRooms(router: Router, svc: Service): void {
     const name = (textField(ctx.body, "name") ?? "").trim();
     if (name === "") return engineError(400, "invalid_request", "A room needs a name");
     const roomType = textField(ctx.body, "room_type") ?? "group";
+    if (roomType === "skill") return createSkillRoom(svc, who, ctx.body);
     const description = textField(ctx.body, "description");
     const assignee = textField(ctx.body, "assignee");
     const described = description ? { description } : {};
@@ -171,6 +173,7 @@ export function registerRooms(router: Router, svc: Service): void {
       const value = field(ctx.body, key);
       if (value !== undefined) room.kind[key] = value;
     }
+    if (room.kind.type === "skill") noteSkillChange(svc, room, ctx.body);
     svc.emitWork(room);
     return json(200, roomView(world(), room, found.who.agentId));
   });

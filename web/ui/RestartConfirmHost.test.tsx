@@ -2,7 +2,8 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { RestartConfirmHost } from "./RestartConfirmHost";
-import { RestartDeclinedError, withRestartConfirm } from "./restartConfirm";
+import { pretendLayout } from "./testing/pretendLayout";
+import { RestartDeclinedError, withRestartConfirm } from "../core/restartConfirm";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -10,6 +11,7 @@ let container: HTMLDivElement;
 let root: Root;
 
 beforeEach(async () => {
+  pretendLayout();
   container = document.createElement("div");
   document.body.append(container);
   root = createRoot(container);
@@ -38,15 +40,16 @@ function start(reason?: string) {
   return { sent, result };
 }
 
+/** The open dialog (the kit draws it into the document body), or null. */
 async function dialog() {
   await act(async () => {
     await new Promise((done) => setTimeout(done, 0));
   });
-  return container.querySelector("[role='alertdialog']");
+  return document.querySelector<HTMLElement>("[role='dialog']");
 }
 
 function press(label: string) {
-  const button = [...container.querySelectorAll("button")].find((b) => b.textContent === label)!;
+  const button = [...document.querySelectorAll("button")].find((b) => b.textContent === label)!;
   act(() => button.click());
 }
 
@@ -54,7 +57,10 @@ describe("RestartConfirmHost", () => {
   it("shows the question with its reason, and confirming repeats the request", async () => {
     const { sent, result } = start("the model changed. ");
     const shown = await dialog();
+    expect(shown?.getAttribute("aria-modal")).toBe("true");
     expect(shown?.querySelector("h2")?.textContent).toBe("Restart the agent?");
+    // The kit's dialog takes the focus and keeps it inside.
+    expect(shown?.contains(document.activeElement)).toBe(true);
     expect(shown?.querySelector("[data-restart-reason]")?.textContent).toBe(
       "Why: The model changed.",
     );
@@ -72,6 +78,17 @@ describe("RestartConfirmHost", () => {
     press("Cancel");
     await expect(result).rejects.toBeInstanceOf(RestartDeclinedError);
     expect(sent).toHaveLength(1);
+  });
+
+  it("declines on Escape", async () => {
+    const { sent, result } = start("budget");
+    await dialog();
+    act(() => {
+      document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+    });
+    await expect(result).rejects.toBeInstanceOf(RestartDeclinedError);
+    expect(sent).toHaveLength(1);
+    expect(await dialog()).toBeNull();
   });
 
   it("answers an open question with no when it unmounts", async () => {

@@ -1,9 +1,9 @@
 // Mounted once near the page root: answers the restart questions of
-// `withRestartConfirm` with a confirmation dialog. It draws a plain dialog of
-// its own until the UI kit's confirmation dialog exists.
+// `withRestartConfirm` with the kit's confirmation dialog.
 
 import { useEffect, useRef, useState } from "react";
-import { restartReasonLine, setRestartAsker } from "./restartConfirm";
+import { restartReasonLine, setRestartAsker } from "../core/restartConfirm";
+import { ConfirmDialog } from "./Dialog";
 
 interface OpenQuestion {
   reason: string;
@@ -41,21 +41,17 @@ export function RestartConfirmHost() {
     question.answer(yes);
   };
   return (
-    <div
-      role="alertdialog"
-      aria-modal="true"
-      aria-labelledby="restart-title"
-      aria-describedby="restart-description"
+    <ConfirmDialog
+      title={RESTART_TITLE}
+      description={RESTART_DESCRIPTION}
+      confirmLabel="Save and restart"
+      busyLabel="Restarting…"
+      onCancel={() => close(false)}
+      onConfirm={() => close(true)}
     >
-      <h2 id="restart-title">{RESTART_TITLE}</h2>
-      <p id="restart-description">{RESTART_DESCRIPTION}</p>
-      <p data-restart-reason="">{restartReasonLine(question.reason)}</p>
-      <button type="button" onClick={() => close(false)}>
-        Cancel
-      </button>
-      <button type="button" onClick={() => close(true)}>
-        Save and restart
-      </button>
-    </div>
+      <p data-restart-reason="" className="text-[13px] text-ink">
+        {restartReasonLine(question.reason)}
+      </p>
+    </ConfirmDialog>
   );
 }

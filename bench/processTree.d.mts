@@ -1,0 +1,4 @@
+export function processTree(pid: number): number[];
+export function isRunning(pid: number): boolean;
+export function endProcessTree(pid: number, options?: { timeoutMs?: number }): Promise<number[]>;
+export function removeRunHome(dir: string): boolean;

@@ -1,0 +1,73 @@
+// A production page with the real style sheet that mounts message bodies
+// and attachments for the browser tests, through `window.bodies`.
+
+import { StrictMode } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { MemoryRouter } from "react-router";
+import "../../../web/ui/styles.css";
+import { EngineClient } from "../../../web/core/engineClient";
+import type { FileRef } from "../../../web/core/attachmentRules";
+import { AttachmentList } from "../../../web/conversations/AttachmentList";
+import { MessageBody } from "../../../web/conversations/MessageBody";
+import { UploadRoomContext } from "../../../web/conversations/UploadRoomContext";
+
+let root: Root | null = null;
+
+function mount(view: React.ReactNode): void {
+  root?.unmount();
+  root = createRoot(document.getElementById("root")!);
+  root.render(
+    <StrictMode>
+      <MemoryRouter>
+        <UploadRoomContext.Provider
+          value={{ space: EngineClient.getSession().space, room: "design" }}
+        >
+          {view}
+        </UploadRoomContext.Provider>
+      </MemoryRouter>
+    </StrictMode>,
+  );
+}
+
+const bodies = {
+  /** Signs in through the app backend and hands the engine token to the client. */
+  async signIn(app: string, email: string): Promise<void> {
+    const res = await fetch(`${app}/api/auth/login`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ email, password: "ovela-demo" }),
+    });
+    const body = await res.json();
+    EngineClient.configure(
+      {
+        token: body.membership.ovela_token,
+        refreshToken: body.membership.ovela_refresh_token,
+        space: body.org.space_id,
+      },
+      {},
+    );
+  },
+  mountTexts(texts: string[]): void {
+    mount(
+      <div style={{ maxWidth: 640, padding: 16 }}>
+        {texts.map((text, i) => (
+          <div key={i} data-body-index={i}>
+            <MessageBody text={text} variant="desktop" />
+          </div>
+        ))}
+      </div>,
+    );
+  },
+  mountFiles(files: FileRef[]): void {
+    mount(<AttachmentList files={files} />);
+  },
+};
+
+declare global {
+  interface Window {
+    bodies: typeof bodies;
+  }
+}
+
+window.bodies = bodies;
+document.body.dataset.ready = "1";

@@ -1,0 +1,1 @@
+export function localBuildSettings(): Record<string, string>;
