@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { MemoryRouter } from "react-router";
 import { AuthProvider } from "../core/AuthProvider";
@@ -177,8 +177,8 @@ describe("the agent details", () => {
 describe("the mandate section", () => {
   const summaries = {
     "nw-scout": [
-      { set_id: "b", name: "Review rules", revision: 1, position: 2, status: "draft" },
       { set_id: "a", name: "House style", revision: 3, position: 1, status: "published" },
+      { set_id: "b", name: "Review rules", revision: 1, position: 2, status: "draft" },
     ],
   };
 
@@ -188,7 +188,7 @@ describe("the mandate section", () => {
     expect(screen.queryByText("Mandate")).toBeNull();
   });
 
-  it("lists the sets by position, asks for a fresh summary, and opens the sub-page until Escape", async () => {
+  it("lists the sets in order, asks for a fresh summary, and opens the sub-page with the mandate panel until Escape", async () => {
     const refreshMandateSummary = vi.fn(async () => {});
     await mount({
       mandates: { mandatesSupported: true, mandateSummaries: summaries },
@@ -202,6 +202,7 @@ describe("the mandate section", () => {
     expect(refreshMandateSummary).toHaveBeenCalledWith("nw-scout");
     fireEvent.click(screen.getByRole("button", { name: "Manage" }));
     screen.getByText("Mandate for Scout");
+    await waitFor(() => expect(document.querySelector("[data-mandate-panel]")).not.toBeNull());
     fireEvent.keyDown(window, { key: "Escape" });
     await screen.findByText("Setup");
   });

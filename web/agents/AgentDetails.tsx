@@ -3,7 +3,7 @@
 // of a managed agent that has none, the setup facts and the removal of a
 // managed agent. Every change goes through `act` of useManaged.
 
-import { useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import { lazy, Suspense, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
 import {
   EMPTY_DASHBOARD_ACTIONS,
   EMPTY_DASHBOARD_AGENTS,
@@ -13,6 +13,7 @@ import {
   useDashboardMandates,
   useDashboardRoomsOptional,
 } from "../core/DashboardProvider";
+import type { Agent } from "../core/dashboardRules";
 import { AgentPhoto } from "../dashboard/AgentPhoto";
 import { canManageSpace } from "../dashboard/orgRoles";
 import { DetailList, DetailRow, ProfileNameHeader } from "../dashboard/profileKit";
@@ -47,6 +48,10 @@ import { StatusDot } from "./StatusDot";
 import { useManaged, type ManagedState } from "./useManaged";
 import { useShownStatus } from "./useShownStatus";
 
+const MandatePanel = lazy(() =>
+  import("../skills/MandatePanel").then((m) => ({ default: m.MandatePanel })),
+);
+
 export interface AgentDetailsProps {
   agentId: string;
 }
@@ -63,7 +68,7 @@ export function AgentDetails({ agentId }: AgentDetailsProps) {
   useEffect(() => setMandateOpen(false), [agentId]);
   if (!entry) return null;
   if (mandateOpen) {
-    return <MandateSubPage name={entry.agent.name} onBack={() => setMandateOpen(false)} />;
+    return <MandateSubPage agent={entry.agent} onBack={() => setMandateOpen(false)} />;
   }
   return (
     <DetailsBody
@@ -76,8 +81,9 @@ export function AgentDetails({ agentId }: AgentDetailsProps) {
 }
 
 /** The mandate of the agent in place of the details, with a way back. */
-function MandateSubPage({ name, onBack }: { name: string; onBack: () => void }) {
+function MandateSubPage({ agent, onBack }: { agent: Agent; onBack: () => void }) {
   const { active } = useContext(TabContext);
+  const mayChange = canManageSpace(useOrgRole()) && !agent.revoked_at;
   useEffect(() => {
     if (!active) return;
     const onKey = (event: KeyboardEvent) => {
@@ -100,8 +106,11 @@ function MandateSubPage({ name, onBack }: { name: string; onBack: () => void }) 
         >
           <Icon name="chevronLeft" size={16} />
         </button>
-        <h2 className="truncate text-[15px] font-semibold text-ink">Mandate for {name}</h2>
+        <h2 className="truncate text-[15px] font-semibold text-ink">Mandate for {agent.name}</h2>
       </div>
+      <Suspense fallback={null}>
+        <MandatePanel agent={agent} canManage={mayChange} onClose={onBack} inline />
+      </Suspense>
     </div>
   );
 }

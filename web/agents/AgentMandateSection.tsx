@@ -1,35 +1,11 @@
 // The "Mandate" section of the agent details: the skill sets the agent
-// follows, from the dashboard store's mandate summaries, and the way into
-// its mandate sub-page.
+// follows, from the dashboard store's mandate summaries (kept in position
+// order), and the way into its mandate sub-page.
 
 import { useEffect } from "react";
-import { isNumber, isObject, isText } from "../core/jsonValues";
+import type { MandateSummary } from "../core/mandateSummaries";
 import { SECONDARY_BUTTON_CLASS } from "../ui/styleClasses";
 import { SettingsSection } from "./SettingsSection";
-
-export interface MandateSetLine {
-  set_id: string;
-  name: string;
-  position: number;
-  status?: string;
-}
-
-/** The store's summaries of one agent, ordered by position; null while they are not loaded. */
-export function mandateSetLines(summaries: unknown): MandateSetLine[] | null {
-  if (!Array.isArray(summaries)) return null;
-  const lines: MandateSetLine[] = [];
-  summaries.forEach((item, place) => {
-    if (!isObject(item) || !isText(item.set_id)) return;
-    const line: MandateSetLine = {
-      set_id: item.set_id,
-      name: isText(item.name) ? item.name : item.set_id,
-      position: isNumber(item.position) ? item.position : place,
-    };
-    if (typeof item.status === "string") line.status = item.status;
-    lines.push(line);
-  });
-  return lines.sort((a, b) => a.position - b.position);
-}
 
 /** The section's action: who may change the mandate, and whether one is attached. */
 export function mandateActionLabel(
@@ -44,7 +20,8 @@ export interface AgentMandateSectionProps {
   agentId: string;
   /** Owner or admin, and the agent is not revoked. */
   mayChange: boolean;
-  summaries: unknown;
+  /** The sets it follows, by position; undefined while they are not loaded. */
+  summaries: readonly MandateSummary[] | undefined;
   refresh: (agentId: string) => Promise<void>;
   onOpen: () => void;
 }
@@ -59,7 +36,7 @@ export function AgentMandateSection({
   useEffect(() => {
     void refresh(agentId);
   }, [agentId, refresh]);
-  const lines = mandateSetLines(summaries);
+  const lines = summaries ?? null;
   const attached = lines?.length ?? 0;
   return (
     <SettingsSection
