@@ -47,7 +47,7 @@ describe("the agent details", () => {
     const mark = await site.control.mark();
     await pane.getByLabel("Budget per task (USD)").fill("7");
     await pane.getByRole("button", { name: "Save" }).click();
-    const ask = page.getByRole("alertdialog", { name: "Restart the agent?" });
+    const ask = page.getByRole("dialog", { name: "Restart the agent?" });
     await ask.waitFor();
     await ask.getByRole("button", { name: "Save and restart" }).click();
     await page.getByText("Settings saved").waitFor();
