@@ -19,6 +19,7 @@ import { registerLogControl } from "./engine/logs";
 import { DEMO_ACCOUNTS } from "./seed";
 import { registerManagedControl } from "./app/managed";
 import { registerManagedConnectionsControl } from "./app/managedConnections";
+import { registerManagedSetupControl } from "./app/managedSetup";
 import { randomToken, type AgentStatusLine, type OrgRole } from "./world";
 
 const INVITE_STATES = ["valid", "expired", "used"] as const;
@@ -43,6 +44,7 @@ export function registerControl(router: Router, svc: Service): void {
   router.get("/__control/seed", () => json(200, { accounts: DEMO_ACCOUNTS }));
   registerManagedControl(router, svc);
   registerManagedConnectionsControl(router, svc);
+  registerManagedSetupControl(router, svc);
   registerMessageControl(router, svc);
 
   router.post("/__control/reset", () => {

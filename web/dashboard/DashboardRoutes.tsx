@@ -24,6 +24,7 @@ import { canGoBack, useAppNavigate } from "./useAppNavigate";
 const MenuPage = lazy(() => import("./MenuPage"));
 const AccountPage = lazy(() => import("./AccountPage"));
 const LogsPage = lazy(() => import("./LogsPage"));
+const AgentsRouteStandIn = lazy(() => import("./AgentsRouteStandIn"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -111,7 +112,7 @@ function InboxRoute() {
 
 /** "/dashboard/agents": the agents page over the home page, with no close of its own. */
 function AgentsRoute() {
-  return <Screen name="Agents" />;
+  return <AgentsRouteStandIn />;
 }
 
 /** Routes nest from the root whatever route the frame itself was matched by. */

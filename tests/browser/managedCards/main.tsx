@@ -3,23 +3,34 @@
 // that hosts them does, with the toasts and the restart question. The tests
 // drive it through `window.managedCards`.
 
-import { StrictMode } from "react";
+import { StrictMode, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import "../../../web/ui/styles.css";
 import { EngineClient } from "../../../web/core/engineClient";
 import { SESSION_TOKEN_KEY } from "../../../web/core/sessionToken";
 import { ConnectorsCard } from "../../../web/agents/ConnectorsCard";
 import { InternetAccessCard } from "../../../web/agents/InternetAccessCard";
+import { NewManagedAgentWizard } from "../../../web/agents/NewManagedAgentWizard";
+import { SpendCard } from "../../../web/agents/SpendCard";
 import { useManaged } from "../../../web/agents/useManaged";
 import { RestartConfirmHost } from "../../../web/ui/RestartConfirmHost";
 import { ToastProvider } from "../../../web/ui/ToastProvider";
 
 function Cards() {
   const { data, unavailable, loadError, act } = useManaged();
+  const [wizard, setWizard] = useState(false);
   if (unavailable) return <p data-cards="unavailable">Managed agents are not offered here.</p>;
   if (!data) return <p data-cards="loading">{loadError ?? "Loading…"}</p>;
   return (
     <div data-cards="ready">
+      {data.can_manage && (
+        <button type="button" onClick={() => setWizard(true)}>
+          New managed agent
+        </button>
+      )}
+      <p data-cards="agents">{data.agents.map((a) => a.name).join(", ")}</p>
+      {wizard && <NewManagedAgentWizard data={data} act={act} onClose={() => setWizard(false)} />}
+      <SpendCard data={data} act={act} />
       {data.connectors && <ConnectorsCard data={data} connectors={data.connectors} act={act} />}
       <InternetAccessCard data={data} />
     </div>
