@@ -30,7 +30,7 @@ export function canAddKey(keys: readonly LlmKey[], named: boolean): boolean {
   return named ? keys.length < MAX_LLM_KEYS : keys.length === 0;
 }
 
-export function useCountText(count: number): string {
+export function keyUseText(count: number): string {
   if (count === 0) return "No agent uses this key yet";
   return count === 1 ? "1 agent uses this key" : `${count} agents use this key`;
 }
