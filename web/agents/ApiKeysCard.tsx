@@ -217,7 +217,8 @@ function KeyForm({
   const [busy, setBusy] = useState(false);
   const normal = normalizeLlmBaseUrl(baseUrl);
   const invalidUrl = normal === null;
-  const custom = isCustomLlmBaseUrl(normal ?? undefined);
+  // A gateway address being typed already asks for the gateway's key.
+  const custom = isCustomLlmBaseUrl(normal === null ? baseUrl.trim() : normal);
   const replacingLabel = replacing ? (replacing.key_id ?? null) : null;
   const finalLabel = replacing ? (replacingLabel ?? "") : label.trim();
   const acceptable = isAcceptableKeyLabel(finalLabel, keys, named, replacingLabel);
