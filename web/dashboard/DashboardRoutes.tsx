@@ -24,7 +24,7 @@ import { canGoBack, useAppNavigate } from "./useAppNavigate";
 const MenuPage = lazy(() => import("./MenuPage"));
 const AccountPage = lazy(() => import("./AccountPage"));
 const LogsPage = lazy(() => import("./LogsPage"));
-const AgentsRouteStandIn = lazy(() => import("./AgentsRouteStandIn"));
+const AgentsRouteStandIn = lazy(() => import("./AgentsStandIns"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */

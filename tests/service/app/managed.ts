@@ -20,7 +20,7 @@ import {
 import type { Service } from "../service";
 import type { World } from "../world";
 import type { ManagedAgent, ManagedRun } from "../../../web/agents/managedRecords";
-import { singleKeyOf } from "./managedSetup";
+import { memberOf, singleKeyOf } from "./managedSetup";
 import { requireSession } from "./session";
 
 const DAY_MS = 86_400_000;
@@ -441,8 +441,9 @@ export function registerManaged(router: Router, svc: Service): void {
     text: `Install the GitHub App for ${ctx.params.space} (local service).`,
   }));
 
+  // Events come also from the early-access landing of a server without managed agents.
   router.post("/api/managed/events", (ctx) => {
-    const who = caller(svc, ctx, false);
+    const who = memberOf(svc, ctx);
     if ("status" in who) return who;
     const event = textField(ctx.body, "event");
     if (!event || !/^[a-z_]{1,64}$/.test(event)) return appError(400, "Unknown event");

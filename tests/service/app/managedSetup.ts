@@ -81,7 +81,7 @@ function keyBody(body: unknown): { key_hint: string; base_url: string } | string
 }
 
 /** The caller's space for routes that work where managed agents are not offered. */
-function memberOf(svc: Service, ctx: Ctx) {
+export function memberOf(svc: Service, ctx: Ctx) {
   const session = requireSession(svc, ctx);
   if ("status" in session) return session;
   const org = session.orgId === null ? undefined : svc.world.org(session.orgId);
