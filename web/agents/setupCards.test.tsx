@@ -1,4 +1,11 @@
-import { act as flush, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import {
+  act as flush,
+  cleanup as cleanupAll,
+  fireEvent,
+  render,
+  screen,
+  waitFor,
+} from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ToastProvider } from "../ui/ToastProvider";
 import { GithubCard } from "./GithubCard";
@@ -6,6 +13,7 @@ import { managedApi } from "./managedApi";
 import { clearManagedOverviewCache, loadManagedOverview } from "./managedOverviewStore";
 import type { ManagedAgent, ManagedOverview } from "./managedRecords";
 import { NewManagedAgentWizard } from "./NewManagedAgentWizard";
+import { SpendCard } from "./SpendCard";
 
 const INSTALLATION = { installation_id: 7, account_login: "northwind-labs" };
 
@@ -156,5 +164,49 @@ describe("switching a token agent to the GitHub App", () => {
       await vi.advanceTimersByTimeAsync(2_000);
     });
     expect(screen.queryByRole("button", { name: "Switching…" })).toBeNull();
+  });
+});
+
+describe("the spend card", () => {
+  const spend = (spent: number, budget: number | null, canManage = true) =>
+    overview({
+      can_manage: canManage,
+      spend: { month_start_ms: 0, spent_usd: spent, budget_usd: budget },
+    });
+
+  it.each([
+    [85, 100, "85", false],
+    [100, 100, "100", true],
+  ])("with %j of %j shows the meter at %s%%, used up: %j", (spent, budget, now, usedUp) => {
+    render(<SpendCard data={spend(spent, budget)} act={fakeAct()} />);
+    expect(
+      screen.getByRole("meter", { name: "Monthly budget used" }).getAttribute("aria-valuenow"),
+    ).toBe(now);
+    expect(screen.queryByText(/The budget is used up/) !== null).toBe(usedUp);
+  });
+
+  it("removes the cap with No cap, and offers it only while a budget is set", async () => {
+    const setBudget = vi.spyOn(managedApi, "setBudget").mockResolvedValue();
+    const act = fakeAct();
+    render(<SpendCard data={spend(10, 250)} act={act} />);
+    fireEvent.click(button("Set budget"));
+    expect(screen.getByLabelText("Monthly budget (USD)")).toHaveProperty("value", "250");
+    fireEvent.click(button("No cap"));
+    await waitFor(() => expect(screen.queryByLabelText("Monthly budget (USD)")).toBeNull());
+    expect(setBudget).toHaveBeenCalledWith(null);
+    expect(act.mock.calls[0]?.[1]).toBe("Monthly cap removed");
+    cleanupAll();
+
+    render(<SpendCard data={spend(10, null)} act={fakeAct()} />);
+    expect(screen.getByText("spent this month, no monthly cap")).toBeTruthy();
+    fireEvent.click(button("Set budget"));
+    expect(screen.queryByRole("button", { name: "No cap" })).toBeNull();
+    typeInto("Monthly budget (USD)", "0");
+    expect(button("Save")).toHaveProperty("disabled", true);
+  });
+
+  it("is read-only for members", () => {
+    render(<SpendCard data={spend(10, 250, false)} act={fakeAct()} />);
+    expect(screen.queryByRole("button")).toBeNull();
   });
 });
