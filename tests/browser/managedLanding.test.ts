@@ -34,6 +34,8 @@ describe("the early-access landing", () => {
     await page.getByRole("link", { name: "CS Agent" }).first().click();
     const landing = page.getByRole("dialog", { name: "Agents" }).locator("[data-managed-landing]");
     await landing.getByRole("heading", { name: "Agents that work on your GitHub repos" }).waitFor();
+    const shots = process.env.SHOTS_DIR;
+    if (shots) await page.screenshot({ path: `${shots}/landing.png` });
 
     await landing.getByRole("button", { name: "Get early access" }).click();
     await landing.getByRole("button", { name: "Request early access" }).click();

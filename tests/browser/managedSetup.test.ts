@@ -190,4 +190,17 @@ describe("screenshots", () => {
     await page.locator("[data-card='github']").waitFor();
     await page.screenshot({ path: `${dir}/cards-${who}.png`, fullPage: true });
   });
+
+  it.skipIf(!dir)("of the wizard's access step on a token", async () => {
+    const page = await openCards();
+    await page.getByRole("button", { name: "Use an access token instead" }).click();
+    const dialog = page.getByRole("dialog", { name: "New managed agent" });
+    await dialog.getByLabel("Name").fill("Fixer");
+    await dialog.getByRole("button", { name: "Next: GitHub access" }).click();
+    await dialog.getByLabel("Personal access token").fill("github_pat_abc123");
+    await dialog.getByRole("button", { name: "Check token" }).click();
+    await dialog.getByText("@alice-nw").waitFor();
+    await dialog.getByRole("checkbox").first().check();
+    await page.screenshot({ path: `${dir}/wizard-token.png` });
+  });
 });

@@ -617,7 +617,8 @@ function TokenAccess({
       {check && expiry && (
         <>
           <p className="text-xs text-good" data-token-check="">
-            <Icon name="check" size={12} /> Acts as <b>@{check.login}</b> ·{" "}
+            <Icon name="check" size={12} className="inline align-[-2px]" /> Acts as{" "}
+            <b>@{check.login}</b> ·{" "}
             <span className={expiry.warn ? "text-warn" : undefined}>
               {expiry.text.toLowerCase()}
             </span>{" "}
