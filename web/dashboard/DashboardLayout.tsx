@@ -25,12 +25,16 @@ import {
   useOrgRole,
 } from "./layoutLinks";
 import { NotYetAvailableOverlay } from "./NotYetAvailable";
+
 import { useAndroidNavigation, useNotificationNavigator } from "./layoutBridges";
 import { ShareTargetHost } from "./ShareTargetHost";
 import { TabPaneHost } from "./TabPaneHost";
 import { useAppNavigate } from "./useAppNavigate";
 import { usePhoneScrollRestore } from "./usePhoneScrollRestore";
 
+const AgentsOverlayStandIn = lazy(() =>
+  import("./AgentsStandIns").then((m) => ({ default: m.AgentsOverlayStandIn })),
+);
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 export { isNotificationRoute } from "./dashboardRoutes";
@@ -119,9 +123,7 @@ export function DashboardLayout() {
       </DashboardLayoutActionsContext.Provider>
       <Suspense fallback={null}>
         {inboxOpen && <NotYetAvailableOverlay screen="Inbox" onClose={closeInbox} />}
-        {agentsOpen && (
-          <NotYetAvailableOverlay screen="Agents" onClose={() => setAgentsOpen(false)} />
-        )}
+        {agentsOpen && <AgentsOverlayStandIn onClose={() => setAgentsOpen(false)} />}
       </Suspense>
       {spaceOpen && session.org && (
         <Suspense fallback={null}>

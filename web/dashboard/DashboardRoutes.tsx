@@ -26,6 +26,7 @@ const HomePage = lazy(() => import("../home/HomePage"));
 const WorksPage = lazy(() => import("../home/WorksPage"));
 const AccountPage = lazy(() => import("./AccountPage"));
 const LogsPage = lazy(() => import("./LogsPage"));
+const AgentsRouteStandIn = lazy(() => import("./AgentsStandIns"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -117,7 +118,7 @@ function AgentsRoute() {
     <div className="relative lg:h-full">
       <HomePage />
       <div className="absolute inset-0 z-10 overflow-y-auto bg-(--bg-base)">
-        <Screen name="Agents" />
+        <AgentsRouteStandIn />
       </div>
     </div>
   );
