@@ -3,6 +3,7 @@
 import type { Router } from "../http";
 import type { Service } from "../service";
 import { registerAgents } from "./agents";
+import { registerDocuments } from "./documents";
 import { registerEngineAuth } from "./auth";
 import { registerMessages } from "./messages";
 import { registerRooms } from "./rooms";
@@ -22,6 +23,7 @@ export function registerEngine(router: Router, svc: Service): void {
   registerSearch(router, svc);
   registerSkills(router, svc);
   registerUploads(router, svc);
+  registerDocuments(router, svc);
   registerSkillSets(router, svc);
   registerStream(router, svc);
 }
