@@ -4,6 +4,7 @@ import {
   DOC_ALIGN_BLOCK,
   docImagePlaceholder,
   docUploadRef,
+  escapeBlockStarts,
   normalizeDocAlign,
   safeLinkHref,
   wrapDocAlign,
@@ -118,5 +119,26 @@ describe("safeLinkHref", () => {
     ["   ", null],
   ])("%s", (address, expected) => {
     expect(safeLinkHref(address)).toBe(expected);
+  });
+});
+
+describe("escapeBlockStarts", () => {
+  it.each([
+    ["# not a heading", "\\# not a heading"],
+    ["###### six", "\\###### six"],
+    ["#hashtag", "#hashtag"],
+    ["1. not a list", "1\\. not a list"],
+    ["2024) year", "2024\\) year"],
+    ["- not a bullet", "\\- not a bullet"],
+    ["+ plus", "\\+ plus"],
+    ["**bold** start", "**bold** start"],
+    ["---", "\\---"],
+    ["* * *", "\\* * *"],
+    ["```", "\\```"],
+    ["line  \n===", "line  \n\\==="],
+    ["line  \n- item", "line  \n\\- item"],
+    ["plain text", "plain text"],
+  ])("%j", (input, expected) => {
+    expect(escapeBlockStarts(input)).toBe(expected);
   });
 });

@@ -77,3 +77,28 @@ export function safeLinkHref(address: string): string | null {
   if (ANY_SCHEME.test(value)) return null;
   return `https://${value.replace(/^\/+/, "")}`;
 }
+
+const BLOCK_STARTS: readonly [RegExp, string][] = [
+  [/^(#{1,6})(?=[ \t]|$)/, "\\$1"],
+  [/^(\d{1,9})([.)])(?=[ \t]|$)/, "$1\\$2"],
+  [/^([-*_])(?:[ \t]*\1){2,}[ \t]*$/, "\\$&"],
+  [/^([-+*])(?=[ \t]|$)/, "\\$1"],
+  [/^(`{3,}|~{3,})/, "\\$1"],
+];
+
+/**
+ * A paragraph's written lines with every line that would start another block
+ * (a heading, a list item, a rule, a fence, a heading underline) escaped, so
+ * the text reads back as the same paragraph.
+ */
+export function escapeBlockStarts(markdown: string): string {
+  return markdown
+    .split("\n")
+    .map((line, i) => {
+      if (i > 0 && /^(=+|-+)[ \t]*$/.test(line)) return `\\${line}`;
+      for (const [pattern, replacement] of BLOCK_STARTS)
+        if (pattern.test(line)) return line.replace(pattern, replacement);
+      return line;
+    })
+    .join("\n");
+}
