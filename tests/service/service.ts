@@ -19,6 +19,7 @@ import { seedWorld } from "./seed";
 import { seedMessageBodies } from "./seedBodies";
 import { StreamHub } from "./engine/stream";
 import { registerEngine } from "./engine";
+import { seedWorldDocuments } from "./engine/documents";
 import { registerApp } from "./app";
 import { DEFAULT_RELEASE_VERSION } from "./app/downloads";
 import { ObjectStore, registerStore } from "./store/objects";
@@ -73,6 +74,7 @@ export class Service {
     this.store = new ObjectStore(this.options.signedUrlTtlMs ?? 600_000);
     this.botTokens = seedWorld(this.world);
     seedMessageBodies(this.world, this.store);
+    seedWorldDocuments(this.world);
     this.releaseVersion = DEFAULT_RELEASE_VERSION;
   }
 

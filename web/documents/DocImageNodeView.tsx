@@ -114,7 +114,7 @@ export function DocImageNodeView({
   const editable = editor.isEditable;
   const alt = String(node.attrs.alt ?? "");
   const pending = node.attrs.pending as string | null;
-  const queue = editor.storage.docImage?.uploads ?? null;
+  const queue = editor.storage.image?.uploads ?? null;
   let body;
   if (pending) {
     body = (

@@ -1,6 +1,6 @@
 // The editor's extensions, in order; the editor and its tests share them.
 
-import type { AnyExtension } from "@tiptap/core";
+import { Extension, type AnyExtension } from "@tiptap/core";
 import { CodeBlock } from "@tiptap/extension-code-block";
 import { TaskItem, TaskList } from "@tiptap/extension-list";
 import { TableKit } from "@tiptap/extension-table";
@@ -33,6 +33,24 @@ const DocMarkdown = Markdown.extend({
   },
 });
 
+export const DOC_LINK_EVENT = "ovela-doc-link";
+
+// Mod-Shift-U asks the link control to open its form for a selection.
+const DocLinkKey = Extension.create({
+  name: "docLinkKey",
+  // Before the starter kit's Mod-U (underline), which would take Mod-Shift-U too.
+  priority: 1000,
+  addKeyboardShortcuts() {
+    return {
+      "Mod-Shift-u": () => {
+        if (this.editor.state.selection.empty) return false;
+        window.dispatchEvent(new Event(DOC_LINK_EVENT));
+        return true;
+      },
+    };
+  },
+});
+
 export function docEditorExtensions(uploadRoom: UploadRoom | null): AnyExtension[] {
   return [
     StarterKit.configure({
@@ -51,6 +69,7 @@ export function docEditorExtensions(uploadRoom: UploadRoom | null): AnyExtension
     DocHeading,
     DocTextAlign,
     DocAlignedBlock,
+    DocLinkKey,
     DocCodeBlock,
     DocImage.configure({ uploadRoom }),
     TaskList,

@@ -36,7 +36,7 @@ export interface DocImageOptions {
 
 declare module "@tiptap/core" {
   interface Storage {
-    docImage: DocImageStorage;
+    image: DocImageStorage;
   }
   interface Commands<ReturnType> {
     docImage: {
@@ -142,7 +142,8 @@ function copiedFile(origin: Origin, alt: string): () => Promise<File> {
     let blob: Blob;
     try {
       const url = await getUploadUrl(origin.space, origin.room, origin.uploadId);
-      const res = await fetch(url, { credentials: "omit" });
+      // Not from the cache: an image element may have stored this address without CORS.
+      const res = await fetch(url, { credentials: "omit", cache: "no-store" });
       if (!res.ok) throw new Error(String(res.status));
       blob = await res.blob();
     } catch {

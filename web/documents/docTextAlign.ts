@@ -36,6 +36,8 @@ export function currentDocAlign(state: EditorState): DocAlignValue {
 
 export const DocTextAlign = Extension.create({
   name: "docTextAlign",
+  // Its keys come before the starter kit's single-letter ones (Mod-E is inline code).
+  priority: 1000,
 
   addGlobalAttributes() {
     return [

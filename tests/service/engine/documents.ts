@@ -100,6 +100,11 @@ function seedDocuments(world: World, state: DocumentsState): void {
   state.links.push({ doc: "doc-release-notes", room: "general", linked_at_ms: now - 3 * HOUR });
 }
 
+/** Seeds the documents and their collections into a new world. */
+export function seedWorldDocuments(world: World): void {
+  documentsOf(world);
+}
+
 function documentsOf(world: World): DocumentsState {
   let state = states.get(world);
   if (!state) {
