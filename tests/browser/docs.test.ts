@@ -336,13 +336,14 @@ describe("links, the block menu and diagrams", () => {
     await page.evaluate(() => window.docs.select(0, 6));
     await page.keyboard.type(" /");
     const options = page.getByRole("listbox", { name: "Blocks" }).getByRole("option");
+    await expect.poll(() => options.count()).toBeGreaterThan(1);
     expect(await options.allTextContents()).not.toContain("Image");
     await page.keyboard.type("ta");
-    expect(await options.allTextContents()).toEqual(["Table"]);
+    await expect.poll(() => options.allTextContents()).toEqual(["Table"]);
     await page.keyboard.press("Escape");
-    expect(await options.count()).toBe(0);
+    await expect.poll(() => options.count()).toBe(0);
     await page.keyboard.type(" /");
-    expect(await options.count()).toBeGreaterThan(1);
+    await expect.poll(() => options.count()).toBeGreaterThan(1);
     await page.keyboard.type("ta");
     await page.keyboard.press("Enter");
     const markdown = await page.evaluate(() => window.docs.markdown(0));

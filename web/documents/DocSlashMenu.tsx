@@ -4,7 +4,7 @@
 
 import type { Editor } from "@tiptap/core";
 import { useEditorState } from "@tiptap/react";
-import { useEffect, useLayoutEffect, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { getUiZoom } from "../dashboard/getUiZoom";
 import { Portal } from "../ui/Portal";
 import { cx } from "../ui/styleClasses";
@@ -34,11 +34,15 @@ export function DocSlashMenu({ editor }: { editor: Editor }) {
   const slash = useEditorState({ editor, selector: (s) => slashStateOf(s.editor.state) });
   const withUploads = editor.storage.image?.uploads != null;
   const items = slash.open && editor.isEditable ? slashItems(slash.query, withUploads) : [];
-  const [choice, setChoice] = useState(0);
+  // The choice belongs to the query it was made for: a new query starts at the first item.
+  const [picked, setPicked] = useState({ key: "", index: 0 });
+  const key = `${slash.from}:${slash.query}`;
+  const choice = picked.key === key ? picked.index : 0;
+  const setChoice = (index: number) => setPicked({ key, index });
   const tick = useViewportTick(items.length > 0);
   const [place, setPlace] = useState<{ left: number; top?: number; bottom?: number } | null>(null);
-
-  useEffect(() => setChoice(0), [slash.query, slash.from]);
+  const latest = useRef({ choice, key, withUploads });
+  latest.current = { choice, key, withUploads };
 
   const runItem = (item: DocBlockItem) => {
     const { from, to } = slashStateOf(editor.state);
@@ -46,24 +50,31 @@ export function DocSlashMenu({ editor }: { editor: Editor }) {
     item.run(editor);
   };
 
+  // Keys are read against the editor's state at the moment they arrive, so
+  // typing ahead of a render never runs an item of an older query.
   useEffect(() => {
     const storage = editor.storage.slashCommands as typeof editor.storage.slashCommands | undefined;
     if (!storage) return;
-    if (items.length === 0) {
-      storage.onKey = null;
-      return;
-    }
-    storage.onKey = (key) => {
-      if (key === "ArrowDown") setChoice((c) => (c + 1) % items.length);
-      else if (key === "ArrowUp") setChoice((c) => (c - 1 + items.length) % items.length);
-      else if (key === "Enter") runItem(items[Math.min(choice, items.length - 1)]!);
-      else editor.view.dispatch(editor.state.tr.setMeta(slashKey, "dismiss"));
+    storage.onKey = (pressed) => {
+      const now = slashStateOf(editor.state);
+      const list = now.open ? slashItems(now.query, latest.current.withUploads) : [];
+      if (list.length === 0) return false;
+      const nowKey = `${now.from}:${now.query}`;
+      const index = latest.current.key === nowKey ? latest.current.choice : 0;
+      const move = (to: number) => setPicked({ key: nowKey, index: to });
+      if (pressed === "ArrowDown") move((index + 1) % list.length);
+      else if (pressed === "ArrowUp") move((index - 1 + list.length) % list.length);
+      else if (pressed === "Enter") {
+        const { from, to } = now;
+        editor.chain().focus().deleteRange({ from, to }).run();
+        list[Math.min(index, list.length - 1)]!.run(editor);
+      } else editor.view.dispatch(editor.state.tr.setMeta(slashKey, "dismiss"));
       return true;
     };
     return () => {
       storage.onKey = null;
     };
-  });
+  }, [editor]);
 
   useLayoutEffect(() => {
     if (items.length === 0 || editor.isDestroyed) {
