@@ -18,11 +18,15 @@ import { documentsPathFor } from "./dashboardRoutes";
 import { editionConfig } from "./navRules";
 import NotYetAvailablePage, { NotYetAvailableOverlay } from "./NotYetAvailable";
 import { canGoBack, useAppNavigate } from "./useAppNavigate";
+import { useDeleteSkillRoom } from "../skills/useDeleteSkillRoom";
 
 // Until their areas land, every screen is the same stand-in page
 // (NotYetAvailablePage), which the layout already loads with the overlays.
 const MenuPage = lazy(() => import("./MenuPage"));
 const AccountPage = lazy(() => import("./AccountPage"));
+const SkillEditor = lazy(() => import("../skills/SkillEditor"));
+const SkillSetEditor = lazy(() => import("../skills/SkillSetEditor"));
+const SkillsLibrary = lazy(() => import("../skills/SkillsLibrary"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -75,6 +79,7 @@ function DashboardHome() {
   const { search } = useLocation();
   const navigate = useAppNavigate();
   const tab = new URLSearchParams(search).get("tab");
+  const deleteSkillRoom = useDeleteSkillRoom();
   if (customersHome && tab === null) return <Screen name="Customer inbox" />;
   if (customersHome && tab === "space") {
     return (
@@ -88,6 +93,8 @@ function DashboardHome() {
       </>
     );
   }
+  // Until the home page lands its skills tab is the library on its own.
+  if (tab === "skills") return <SkillsLibrary onDelete={deleteSkillRoom} />;
   return <Screen name="Home" />;
 }
 
@@ -154,10 +161,21 @@ export function DashboardRoutes({ location }: { location: Location }) {
             element={<Screen name="Template editor" card />}
           />
           <Route path="/dashboard/rooms/:room" element={<Screen name="Room" />} />
-          <Route path="/dashboard/skills/:room" element={<Screen name="Skill editor" card />} />
+          <Route
+            path="/dashboard/skills/:room"
+            element={
+              <PageCard>
+                <SkillEditor />
+              </PageCard>
+            }
+          />
           <Route
             path="/dashboard/skill-sets/:set"
-            element={<Screen name="Skill set editor" card />}
+            element={
+              <PageCard>
+                <SkillSetEditor />
+              </PageCard>
+            }
           />
           <Route path="/dashboard/docs/:room" element={<DocsRedirect />} />
           <Route path="/dashboard/documents" element={<Screen name="Docs" />} />
