@@ -7,6 +7,7 @@ import { logger } from "../core/logger";
 import { FormDialog } from "../ui/Dialog";
 import { FIELD_LABEL_CLASS, INPUT_CLASS } from "../ui/styleClasses";
 import { createSkillRoom } from "./skillApi";
+import { newSkillFields } from "./skillEditorRules";
 import { createSkillSet } from "./skillSetApi";
 import { skillSetIdOf } from "./skillSetRules";
 
@@ -88,11 +89,7 @@ export function NewSkillDialog({ busy, setBusy, onClose, refresh }: NewSkillDial
   const submit = () =>
     name.trim() !== "" &&
     run("Create skill failed", async (space) => {
-      await createSkillRoom(space, {
-        name,
-        description,
-        trigger_patterns: triggers.split("\n").map((line) => line.trim()),
-      });
+      await createSkillRoom(space, newSkillFields(name, description, triggers));
       setName("");
       setDescription("");
       setTriggers("");

@@ -100,6 +100,13 @@ export function promptStateOf(prompt: SkillPrompt | null, room: SkillRoom): Prom
   };
 }
 
+/** The New skill dialog's fields as sent: name and description as typed, every trigger line trimmed. */
+export const newSkillFields = (name: string, description: string, triggers: string) => ({
+  name,
+  description,
+  trigger_patterns: triggers.split("\n").map((line) => line.trim()),
+});
+
 export const triggerLines = (text: string): string[] =>
   text.split("\n").filter((line) => line.trim() !== "");
 
