@@ -5,7 +5,8 @@ import Editor from "@monaco-editor/react";
 import "./monacoSetup";
 
 export interface PromptCodeEditorProps {
-  value: string;
+  /** The text the editor starts with; the host remounts it to replace the text. */
+  initialText: string;
   dark: boolean;
   onChange: (text: string) => void;
 }
@@ -23,14 +24,19 @@ const OPTIONS = {
   scrollbar: { verticalScrollbarSize: 8, horizontalScrollbarSize: 8 },
 } as const;
 
-export default function PromptCodeEditor({ value, dark, onChange }: PromptCodeEditorProps) {
+/**
+ * The editor owns its text while the member types: handing every keystroke
+ * back as a controlled value would let a render that lags behind the typing
+ * write an older text over the newer one and drop characters.
+ */
+export default function PromptCodeEditor({ initialText, dark, onChange }: PromptCodeEditorProps) {
   return (
     <Editor
       height="100%"
       language="markdown"
       theme={dark ? "vs-dark" : "light"}
       loading="Loading editor..."
-      value={value}
+      defaultValue={initialText}
       onChange={(text) => onChange(text ?? "")}
       options={OPTIONS}
     />

@@ -81,6 +81,8 @@ export default function SkillEditor() {
   const [error, setError] = useState<string | null>(null);
   const [note, setNote] = useState<string | null>(null);
   const [view, setView] = useState<"write" | "preview">("write");
+  // Raised whenever the text is replaced from outside the editor (a version change).
+  const [textGeneration, setTextGeneration] = useState(0);
   const [historyOpen, setHistoryOpen] = useState(false);
   const [pending, setPending] = useState<PendingVersion | null>(null);
   const [deleteOpen, setDeleteOpen] = useState(false);
@@ -220,6 +222,7 @@ export default function SkillEditor() {
       if (fresh) {
         setLoaded((l) => (l ? { ...l, prompt: promptStateOf(fresh, l.room) } : l));
         setFields((f) => (f ? { ...f, text: fresh.content } : f));
+        setTextGeneration((n) => n + 1);
       }
       const list = await listSkillVersions(s, r, { silent: true }).catch(() => []);
       if (stillCurrent(s, r)) setVersions(list);
@@ -367,7 +370,8 @@ export default function SkillEditor() {
                 }
               >
                 <PromptCodeEditor
-                  value={fields.text}
+                  key={textGeneration}
+                  initialText={fields.text}
                   dark={dark}
                   onChange={(text) => setField("text", text)}
                 />

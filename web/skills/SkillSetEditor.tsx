@@ -149,12 +149,20 @@ export default function SkillSetEditor() {
   const mandateKey = editor.agents
     .map((a) => `${a.agent_id}:${mandateVersions[a.agent_id] ?? 0}`)
     .join(",");
-  const lastKey = useRef(mandateKey);
+  // The key the loaded set was read under: none until the set and its agents are in.
+  const lastKey = useRef<string | null>(null);
   useEffect(() => {
-    if (lastKey.current === mandateKey) return;
+    if (editor.loading) {
+      lastKey.current = null;
+      return;
+    }
+    if (lastKey.current === null || lastKey.current === mandateKey) {
+      lastKey.current = mandateKey;
+      return;
+    }
     lastKey.current = mandateKey;
     if (!dirty) void editor.reload({ quiet: true });
-  }, [mandateKey]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [mandateKey, editor.loading]); // eslint-disable-line react-hooks/exhaustive-deps
 
   if (editor.loading) return <PageLoader label="Loading skill set…" />;
   if (!set || !draft || !space) {
