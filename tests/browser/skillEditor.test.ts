@@ -169,8 +169,13 @@ describe("the skill editor", () => {
   });
 });
 
-async function asOwner(path: string, method = "GET", body?: unknown): Promise<unknown> {
-  const who = await control.signIn();
+async function asOwner(
+  path: string,
+  method = "GET",
+  body?: unknown,
+  email = "alice@northwind.test",
+): Promise<unknown> {
+  const who = await control.signIn(email);
   const res = await fetch(`${road.service.origins.engine}/v1/spaces/northwind${path}`, {
     method,
     headers: { Authorization: `Bearer ${who.token}`, "Content-Type": "application/json" },
@@ -232,5 +237,75 @@ describe("the skill-set editor", () => {
     await pane(page).getByText("Code reviewer").first().waitFor();
     expect(await pane(page).getByRole("button", { name: "Save" }).count()).toBe(0);
     expect(await pane(page).getByRole("button", { name: "Attach to an agent" }).count()).toBe(0);
+  });
+
+  it("blocks a published set that lists a draft skill until the skill goes", async () => {
+    const { page } = await signedIn();
+    await open(page, "/dashboard/skill-sets/set-support-playbook");
+    await pane(page)
+      .getByRole("radio", { name: /^Published/ })
+      .click();
+    const problems = pane(page).locator("[data-problems]");
+    await problems
+      .getByText(/"incident-triage" is draft; a published set needs published skills/)
+      .waitFor();
+    expect(await pane(page).getByRole("button", { name: "Save" }).isDisabled()).toBe(true);
+    await pane(page).getByRole("button", { name: "Remove incident-triage" }).click();
+    await problems.waitFor({ state: "detached" });
+    expect(await pane(page).getByRole("button", { name: "Save" }).isDisabled()).toBe(false);
+  });
+
+  it("keeps a deleted skill in the set and saves it with the set", async () => {
+    await asOwner("/rooms/skill-release-notes", "DELETE", undefined, "bruno@northwind.test");
+    const { page } = await signedIn();
+    await open(page, "/dashboard/skill-sets/set-reviewer");
+    await pane(page).getByText("This skill was deleted").waitFor();
+    await pane(page).getByRole("textbox", { name: "Name" }).fill("Reviewer, renamed");
+    await pane(page).getByRole("button", { name: "Save" }).click();
+    await expect.poll(() => saveState(page).textContent()).toBe("Saved");
+    const [patch] = await control.requests({ method: "PATCH", path: "*/skill-sets/set-reviewer" });
+    const ids = (patch?.body as { skills: { room_id: string }[] }).skills.map((r) => r.room_id);
+    expect(ids).toContain("skill-release-notes");
+  });
+
+  it("reloads on an attached agent's mandate change only while the copy is clean", async () => {
+    const { page } = await signedIn();
+    await open(page, "/dashboard/skill-sets/set-reviewer");
+    await saveState(page).waitFor();
+    await control.waitForStreams(1);
+    const gets = () => control.requests({ method: "GET", path: "*/skill-sets/set-reviewer" });
+    const first = (await gets()).length;
+    await control.pushEvent("mandate_update", { agent_id: "nw-atlas", revision: 2, hash: "h2" });
+    await expect.poll(async () => (await gets()).length).toBe(first + 1);
+    await pane(page).getByRole("textbox", { name: "Name" }).fill("Edited");
+    await control.pushEvent("mandate_update", { agent_id: "nw-atlas", revision: 3, hash: "h3" });
+    await page.waitForTimeout(300);
+    expect((await gets()).length).toBe(first + 1);
+    expect(await pane(page).getByRole("textbox", { name: "Name" }).inputValue()).toBe("Edited");
+  });
+
+  it("shows a history that starts at revision 5 as a skill count", async () => {
+    const skills = [{ room_id: "skill-code-review", pin: null, required: true }];
+    await control.script({
+      method: "GET",
+      path: "/v1/spaces/northwind/skill-sets/set-reviewer/revisions",
+      times: 10,
+      status: 200,
+      body: {
+        revisions: [
+          { revision: 5, skills },
+          {
+            revision: 6,
+            skills: [...skills, { room_id: "skill-release-notes", pin: null, required: true }],
+          },
+        ],
+      },
+    });
+    const { page } = await signedIn();
+    await open(page, "/dashboard/skill-sets/set-reviewer");
+    const summaries = pane(page).locator("[data-revision-summary]");
+    await expect
+      .poll(() => summaries.allTextContents())
+      .toEqual(["Added \u201crelease-notes\u201d", "1 skill"]);
   });
 });
