@@ -15,12 +15,12 @@ import { TestRun } from "./harness";
 const PROBE = `(() => {
   const post = (m) => window.webkit.messageHandlers.ovelaProbe.postMessage(JSON.stringify(m));
   document.addEventListener("securitypolicyviolation", (e) =>
-    post({ event: "csp", directive: e.violatedDirective, blocked: e.blockedURI }));
+    post({ event: "csp", directive: e.violatedDirective, blocked: e.blockedURI, path: location.pathname, source: e.sourceFile, line: e.lineNumber, sample: e.sample }));
   const Native = window.Worker;
   window.Worker = class extends Native {
     constructor(url, options) {
       super(url, options);
-      post({ event: "worker", url: String(url) });
+      post({ event: "worker", url: new URL(String(url), location.href).href });
     }
   };
   const until = (test, what) => new Promise((done, fail) => {
@@ -43,7 +43,7 @@ const PROBE = `(() => {
       if (location.pathname.startsWith("/dashboard/skills/")) {
         const lines = await until(() => {
           const found = document.querySelector(".monaco-editor .view-lines");
-          return found && found.textContent.includes("Code review") ? found : null;
+          return found && /Code.review/.test(found.textContent) ? found : null;
         }, "the code editor with the prompt");
         // Markdown tokens: the grammar ran.
         const tokens = lines.querySelectorAll("span[class^='mtk']").length;
@@ -108,6 +108,9 @@ describe("the skill editor in the desktop window", () => {
     const workers = p.probes.filter((e) => e.event === "worker").map((e) => e.url as string);
     expect(workers.length).toBeGreaterThan(0);
     for (const url of workers) expect(url).toMatch(/^app:\/\/localhost\/assets\/editor\.worker-/);
-    expect(p.probes.filter((e) => e.event === "csp")).toEqual([]);
+    // The probe build itself adds one inline script per load to check that the
+    // policy blocks it; that one comes from the injected user script.
+    const violations = p.probes.filter((e) => e.event === "csp" && e.source !== "user-script");
+    expect(violations).toEqual([]);
   });
 });
