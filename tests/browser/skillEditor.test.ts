@@ -308,4 +308,32 @@ describe("the skill-set editor", () => {
       .poll(() => summaries.allTextContents())
       .toEqual(["Added \u201crelease-notes\u201d", "1 skill"]);
   });
+
+  it("refuses a 33rd skill until one is removed", async () => {
+    const ids: string[] = [];
+    for (let i = 0; i < 33; i++) {
+      const room = (await asOwner("/rooms", "POST", {
+        name: `bulk-${i}`,
+        room_type: "skill",
+        skill: { status: "draft" },
+      })) as { id: string };
+      await asOwner(`/rooms/${room.id}`, "PATCH", { skill_status: "published" });
+      ids.push(room.id);
+    }
+    const set = (await asOwner("/skill-sets", "POST", {
+      name: "Full",
+      status: "draft",
+      skills: ids.slice(0, 32).map((room_id) => ({ room_id, pin: null, required: true })),
+    })) as { id: string };
+    const { page } = await signedIn();
+    await open(page, `/dashboard/skill-sets/${set.id}`);
+    await pane(page).getByRole("button", { name: "Add skill" }).click();
+    await pane(page).getByRole("combobox", { name: "Skill to add" }).selectOption(ids[32]!);
+    await pane(page).getByRole("button", { name: "Add", exact: true }).click();
+    await pane(page).getByText("A set holds at most 32 skills").waitFor();
+    expect(await pane(page).getByRole("button", { name: "Save" }).isDisabled()).toBe(true);
+    await pane(page).getByRole("button", { name: "Remove bulk-0" }).click();
+    await pane(page).getByText("A set holds at most 32 skills").waitFor({ state: "detached" });
+    expect(await pane(page).getByRole("button", { name: "Save" }).isDisabled()).toBe(false);
+  });
 });

@@ -18,8 +18,9 @@ import { canGoBack, useAppNavigate, useTabTitle } from "../dashboard/useAppNavig
 import { ConfirmDialog } from "../ui/Dialog";
 import { Icon } from "../ui/Icon";
 import { PageLoader } from "../ui/MascotLoader";
-import { BRAND_BUTTON_CLASS, INPUT_CLASS, TEXT_BUTTON_CLASS } from "../ui/styleClasses";
+import { BRAND_BUTTON_CLASS, INPUT_CLASS, TEXT_BUTTON_CLASS, cx } from "../ui/styleClasses";
 import { formatAgo } from "../ui/time";
+import { MarketplaceOriginBadge } from "./MarketplaceOriginBadge";
 import { listSkillVersions, type SkillVersion } from "./skillApi";
 import { pinLabel } from "./skillEditorRules";
 import {
@@ -120,6 +121,8 @@ export default function SkillSetEditor() {
   const [deleting, setDeleting] = useState(false);
   const grips = useRef(new Map<number, HTMLButtonElement>());
   const [focusAt, setFocusAt] = useState<number | null>(null);
+  const [dragging, setDragging] = useState<number | null>(null);
+  const gripHeld = useRef(false);
 
   useEffect(() => setDraft(set ? skillSetDraft(set) : null), [set]);
   useEffect(() => {
@@ -406,21 +409,66 @@ export default function SkillSetEditor() {
                   return (
                     <li
                       key={ref.room_id}
-                      className="flex items-center gap-2 rounded-xl border border-line p-2"
+                      className={cx(
+                        "flex items-center gap-2 rounded-xl border border-line p-2",
+                        dragging === i && "opacity-60",
+                      )}
+                      draggable={manager}
+                      onDragStart={(e) => {
+                        // Only a drag that began on the grip moves the row.
+                        if (!gripHeld.current) return e.preventDefault();
+                        e.dataTransfer.effectAllowed = "move";
+                        e.dataTransfer.setData("text/plain", ref.room_id);
+                        setDragging(i);
+                      }}
+                      onDragOver={(e) => {
+                        if (dragging === null) return;
+                        e.preventDefault();
+                        if (dragging === i) return;
+                        edit({ skills: moveItem(draft.skills, dragging, i) });
+                        setDragging(i);
+                      }}
+                      onDragEnd={() => {
+                        gripHeld.current = false;
+                        setDragging(null);
+                      }}
                     >
                       {manager && (
-                        <button
-                          type="button"
-                          ref={(el) => {
-                            if (el) grips.current.set(i, el);
-                            else grips.current.delete(i);
-                          }}
-                          aria-label={`Move ${name}, position ${i + 1} of ${n}`}
-                          title="Drag, or use the arrow keys, to reorder"
-                          onKeyDown={(e) => onGripKey(e, i)}
-                        >
-                          <Icon name="grip" />
-                        </button>
+                        <>
+                          <button
+                            type="button"
+                            className="cursor-grab pointer-coarse:hidden"
+                            ref={(el) => {
+                              if (el) grips.current.set(i, el);
+                              else grips.current.delete(i);
+                            }}
+                            aria-label={`Move ${name}, position ${i + 1} of ${n}`}
+                            title="Drag, or use the arrow keys, to reorder"
+                            onKeyDown={(e) => onGripKey(e, i)}
+                            onPointerDown={() => (gripHeld.current = true)}
+                            onPointerUp={() => (gripHeld.current = false)}
+                          >
+                            <Icon name="grip" />
+                          </button>
+                          <span className="hidden flex-col pointer-coarse:flex">
+                            <button
+                              type="button"
+                              aria-label={`Move ${name} up`}
+                              disabled={i === 0}
+                              onClick={() => move(i, i - 1)}
+                            >
+                              <Icon name="chevronUp" size={14} />
+                            </button>
+                            <button
+                              type="button"
+                              aria-label={`Move ${name} down`}
+                              disabled={i === n - 1}
+                              onClick={() => move(i, i + 1)}
+                            >
+                              <Icon name="chevronDown" size={14} />
+                            </button>
+                          </span>
+                        </>
                       )}
                       <span className="w-5 text-xs">{i + 1}</span>
                       <span className="min-w-0 flex-1">
@@ -520,6 +568,31 @@ export default function SkillSetEditor() {
           </section>
         </main>
         <aside className="flex w-full flex-col gap-3 lg:w-80">
+          <div className="flex items-center gap-3">
+            <span className="rounded-xl bg-surface-2 p-2.5">
+              <Icon name="layers" size={20} />
+            </span>
+            <div className="min-w-0">
+              <p className="truncate text-[15px] font-semibold">
+                {set.name || "Untitled skill set"}
+              </p>
+              <p className="text-xs text-(--text-tertiary)">
+                {STATUS_OPTIONS.find((o) => o.id === set.status)?.title}
+              </p>
+            </div>
+          </div>
+          <div className="grid grid-cols-3 gap-2 text-center text-xs">
+            {[
+              [set.revision, "Revision"],
+              [set.skills.length, set.skills.length === 1 ? "Skill" : "Skills"],
+              [editor.agents.length, editor.agents.length === 1 ? "Agent" : "Agents"],
+            ].map(([figure, label]) => (
+              <div key={label} className="rounded-lg bg-surface-2 p-2">
+                <span className="block text-[15px] font-semibold">{figure}</span>
+                {label}
+              </div>
+            ))}
+          </div>
           <section aria-label="Followed by">
             <h2 className="text-[14px] font-semibold">
               Followed by <span className="text-(--text-tertiary)">{editor.agents.length}</span>
@@ -611,6 +684,9 @@ export default function SkillSetEditor() {
           <section aria-label="Details" className="text-[13px]">
             {set.owner && <p>{`Owner: ${memberName(set.owner)}`}</p>}
             <p>{`Updated: ${set.updated_at_ms ? formatAgo(set.updated_at_ms) : "—"}`}</p>
+            <p className="flex items-center gap-1">
+              Source: <MarketplaceOriginBadge roomId={set.id} fallback="Created here" />
+            </p>
             <p>{`ID: ${set.id}`}</p>
             {manager && (
               <button
