@@ -9,27 +9,11 @@ import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { startService, type Service } from "../service/service";
 import { ServiceControl } from "../service/controlClient";
-import { TestRun, waitFor, windowsNamed } from "./harness";
+import { probeHelpers, TestRun, waitFor, windowsNamed } from "./harness";
 
-// Fills and submits the e-mail form as typing would (through the input's own
-// value setter, so the screen's state follows), then reports where it lands.
+// Fills and submits the e-mail form as typing would, then reports where it lands.
 const PROBE = (signIn: boolean) => `(() => {
-  const post = (m) => window.webkit.messageHandlers.ovelaProbe.postMessage(JSON.stringify(m));
-  const until = (test, what) => new Promise((done, fail) => {
-    const began = Date.now();
-    const tick = () => {
-      const found = test();
-      if (found) return done(found);
-      if (Date.now() - began > 20000) return fail(new Error("no " + what));
-      setTimeout(tick, 50);
-    };
-    tick();
-  });
-  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-  const fill = (input, value) => {
-    setValue.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  };
+${probeHelpers(20000)}
   (async () => {
     try {
       const email = await until(() => document.querySelector('input[name="email"]'), "sign-in form");

@@ -7,13 +7,13 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { startService, type Service } from "../service/service";
-import { TestRun } from "./harness";
+import { probeHelpers, TestRun } from "./harness";
 
 // Runs on every load of the page: signs in on the sign-in screen, then opens
 // a skill; on the skill's page it reports the editor, its workers, the
 // resources fetched and any policy violation.
 const PROBE = `(() => {
-  const post = (m) => window.webkit.messageHandlers.ovelaProbe.postMessage(JSON.stringify(m));
+${probeHelpers(30000)}
   document.addEventListener("securitypolicyviolation", (e) =>
     post({ event: "csp", directive: e.violatedDirective, blocked: e.blockedURI, path: location.pathname, source: e.sourceFile, line: e.lineNumber, sample: e.sample }));
   const Native = window.Worker;
@@ -23,21 +23,7 @@ const PROBE = `(() => {
       post({ event: "worker", url: new URL(String(url), location.href).href });
     }
   };
-  const until = (test, what) => new Promise((done, fail) => {
-    const began = Date.now();
-    const tick = () => {
-      const found = test();
-      if (found) return done(found);
-      if (Date.now() - began > 30000) return fail(new Error("no " + what));
-      setTimeout(tick, 50);
-    };
-    tick();
-  });
-  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-  const fill = (input, value) => {
-    setValue.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  };
+
   (async () => {
     try {
       if (location.pathname.startsWith("/dashboard/skills/")) {
