@@ -334,27 +334,3 @@ export async function buildProbeScript(
     remove: () => rmSync(dir, { recursive: true, force: true }),
   };
 }
-
-/**
- * The helpers a hand-written probe script starts with: `post` (a probe event
- * on the program's output), `until` (polls a test until it answers, else
- * fails after `limitMs`) and `fill` (sets an input as typing would, through
- * the input's own value setter, so the screen's state follows).
- */
-export const probeHelpers = (limitMs: number) => `
-  const post = (m) => window.webkit.messageHandlers.ovelaProbe.postMessage(JSON.stringify(m));
-  const until = (test, what) => new Promise((done, fail) => {
-    const began = Date.now();
-    const tick = () => {
-      const found = test();
-      if (found) return done(found);
-      if (Date.now() - began > ${limitMs}) return fail(new Error("no " + what));
-      setTimeout(tick, 50);
-    };
-    tick();
-  });
-  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-  const fill = (input, value) => {
-    setValue.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  };`;

@@ -7,7 +7,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { startService, type Service } from "../service/service";
-import { probeHelpers, TestRun } from "./harness";
+import { TestRun } from "./harness";
+import { probeHelpers } from "./signInProbe";
 
 // Runs on every load of the page: signs in on the sign-in screen, then opens
 // a skill; on the skill's page it reports the editor, its workers, the

@@ -3,6 +3,7 @@
 // hundred messages with Markdown and code, and threads. Deterministic: the
 // same messages in the same order on every start (times are relative to now).
 
+import { seedHome } from "./seedHome";
 import { seedSkills } from "./skillsSeed";
 import type { AgentRec, EntryRec, OrgRole, Product, RoomMember, RoomRec, World } from "./world";
 
@@ -83,7 +84,7 @@ export const DEMO_BOT_TOKENS: Record<string, string> = Object.fromEntries(
 );
 
 // A small deterministic generator, so the seed is the same on every start.
-function generator(seed: number) {
+export function generator(seed: number) {
   let a = seed >>> 0;
   const next = () => {
     a = (a + 0x6d2b79f5) >>> 0;
@@ -244,7 +245,7 @@ const THREAD_REPLIES = [
 
 const REACTIONS = ["👍", "❤️", "😂", "🎉", "🚀", "👀"];
 
-function textEntry(text: string): EntryRec["payload"] {
+export function textEntry(text: string): EntryRec["payload"] {
   return {
     type: "message",
     parts: [{ kind: "text", text }],
@@ -618,6 +619,7 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
     next_run_ms: now + DAY,
     last_run_ms: now - DAY,
   });
+  seedHome(world);
   seedSkills(world);
   return tokens;
 }

@@ -1,11 +1,10 @@
 // Seeded messages that show what a message can carry: a diagram, front
 // matter, a table, a long message, image and text attachments, Work,
 // document and thread cards, Work notices, a WhatsApp block with a tap
-// reply, a document room and a skill set attached to an agent.
+// reply, a document room and a skill set.
 
 import type { EntryRec, RoomRec, World } from "./world";
 import type { ObjectStore } from "./store/objects";
-import { attachedTo } from "./engine/skillsState";
 
 const FENCE = "```";
 const HOUR = 3600_000;
@@ -133,11 +132,6 @@ export function seedMessageBodies(world: World, store: ObjectStore): void {
     createdAt: now - 3 * 24 * HOUR,
   });
   readAll(set);
-  attachedTo(world, "northwind", "nw-atlas").push({
-    set_id: set.id,
-    attached_by: "nw-alice",
-    attached_at_ms: now - 3 * 24 * HOUR,
-  });
 
   const design = room("design");
   const work = room("work-release-0-2");

@@ -76,13 +76,6 @@ describe("the agents' mandate summaries in the dashboard store", () => {
           position: 0,
           status: "published",
         },
-        {
-          set_id: "skillset-release-crew",
-          name: "Release crew",
-          revision: 2,
-          position: 1,
-          status: "published",
-        },
       ],
       "nw-scout": [],
     });
@@ -139,7 +132,7 @@ describe("the agents' mandate summaries in the dashboard store", () => {
     );
 
     await store.loadMandateSummaries(["nw-atlas"]);
-    expect(summariesOf(store)["nw-atlas"]).toHaveLength(2);
+    expect(summariesOf(store)["nw-atlas"]).toHaveLength(1);
     expect(await control.requests({ path: BULK })).toHaveLength(2);
 
     await control.script({
@@ -175,11 +168,7 @@ describe("the agents' mandate summaries in the dashboard store", () => {
       },
     );
     store.onMandateUpdate({ agent_id: "nw-atlas", revision: 1, hash: "" });
-    await vi.waitFor(() =>
-      expect(summariesOf(store)["nw-atlas"]).toEqual([
-        expect.objectContaining({ set_id: "skillset-release-crew", position: 0 }),
-      ]),
-    );
+    await vi.waitFor(() => expect(summariesOf(store)["nw-atlas"]).toEqual([]));
     expect(store.getMandates().mandateVersions).toEqual({ "nw-scout": 2, "nw-atlas": 1 });
     const asked = (await control.requests({ path: PER_AGENT })).map((r) => r.path);
     expect(asked).toEqual(["/v1/spaces/northwind/agents/nw-atlas/skill-sets"]);

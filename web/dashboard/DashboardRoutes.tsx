@@ -18,15 +18,16 @@ import { documentsPathFor } from "./dashboardRoutes";
 import { editionConfig } from "./navRules";
 import NotYetAvailablePage, { NotYetAvailableOverlay } from "./NotYetAvailable";
 import { canGoBack, useAppNavigate } from "./useAppNavigate";
-import { useDeleteSkillRoom } from "../skills/useDeleteSkillRoom";
 
 // Until their areas land, every screen is the same stand-in page
 // (NotYetAvailablePage), which the layout already loads with the overlays.
 const MenuPage = lazy(() => import("./MenuPage"));
+const HomePage = lazy(() => import("../home/HomePage"));
+const WorksPage = lazy(() => import("../home/WorksPage"));
 const AccountPage = lazy(() => import("./AccountPage"));
+const LogsPage = lazy(() => import("./LogsPage"));
 const SkillEditor = lazy(() => import("../skills/SkillEditor"));
 const SkillSetEditor = lazy(() => import("../skills/SkillSetEditor"));
-const SkillsLibrary = lazy(() => import("../skills/SkillsLibrary"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -79,7 +80,6 @@ function DashboardHome() {
   const { search } = useLocation();
   const navigate = useAppNavigate();
   const tab = new URLSearchParams(search).get("tab");
-  const deleteSkillRoom = useDeleteSkillRoom();
   if (customersHome && tab === null) return <Screen name="Customer inbox" />;
   if (customersHome && tab === "space") {
     return (
@@ -93,9 +93,7 @@ function DashboardHome() {
       </>
     );
   }
-  // Until the home page lands its skills tab is the library on its own.
-  if (tab === "skills") return <SkillsLibrary onDelete={deleteSkillRoom} />;
-  return <Screen name="Home" />;
+  return <HomePage />;
 }
 
 /** "/dashboard/inbox": the home page with the inbox popover over it. */
@@ -107,7 +105,7 @@ function InboxRoute() {
   };
   return (
     <>
-      <Screen name="Home" />
+      <HomePage />
       <Suspense fallback={null}>
         <NotYetAvailableOverlay screen="Inbox" onClose={close} />
       </Suspense>
@@ -117,7 +115,14 @@ function InboxRoute() {
 
 /** "/dashboard/agents": the agents page over the home page, with no close of its own. */
 function AgentsRoute() {
-  return <Screen name="Agents" />;
+  return (
+    <div className="relative lg:h-full">
+      <HomePage />
+      <div className="absolute inset-0 z-10 overflow-y-auto bg-(--bg-base)">
+        <Screen name="Agents" />
+      </div>
+    </div>
+  );
 }
 
 /** Routes nest from the root whatever route the frame itself was matched by. */
@@ -137,9 +142,16 @@ export function DashboardRoutes({ location }: { location: Location }) {
           <Route path="/dashboard/connections" element={<Screen name="Connections" />} />
           <Route path="/dashboard/connections/:section" element={<Screen name="Connections" />} />
           <Route path="/dashboard/usage" element={<Screen name="Usage" card />} />
-          <Route path="/dashboard/logs" element={<Screen name="Logs" card />} />
+          <Route
+            path="/dashboard/logs"
+            element={
+              <PageCard>
+                <LogsPage />
+              </PageCard>
+            }
+          />
           <Route path="/dashboard/inbox" element={<InboxRoute />} />
-          <Route path="/dashboard/works" element={<Screen name="Works" />} />
+          <Route path="/dashboard/works" element={<WorksPage />} />
           <Route path="/dashboard/menu" element={<MenuPage />} />
           <Route
             path="/dashboard/account"

@@ -14,7 +14,7 @@ import type { Agent, RoomListEntry } from "../core/dashboardRules";
 import { useDashboardLayoutActions } from "../dashboard/DashboardLayoutActions";
 import { AGENTS_PATH } from "../dashboard/navRules";
 import { useOrgRole } from "../dashboard/useOrgRole";
-import { useTabTitle } from "../dashboard/useAppNavigate";
+
 import { AgentAvatar } from "../ui/AgentAvatar";
 import { ConfirmDialog } from "../ui/Dialog";
 import { EmptyState } from "../ui/EmptyState";
@@ -219,7 +219,6 @@ export default function SkillsLibrary({ onDelete }: SkillsLibraryProps) {
   const [confirming, setConfirming] = useState<RoomListEntry | null>(null);
   const [deleting, setDeleting] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  useTabTitle("Skills");
 
   const sets = roomsByKind.skill_set;
   const skills = roomsByKind.skill;
