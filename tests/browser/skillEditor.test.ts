@@ -38,6 +38,8 @@ async function signedIn(email = "alice@northwind.test"): Promise<{ page: Page; m
     ovela_agent: member.agentId,
     ovela_session: member.sessionToken,
     ovela_space: member.space,
+    // The home page's first-visit tour would cover the page.
+    ovela_tour_done: "1",
   };
   const context = await road.browser.newContext({
     viewport: { width: 1400, height: 900 },
@@ -99,7 +101,7 @@ describe("the skill editor", () => {
     page.on("console", (m) => warnings.push(m.text()));
 
     await open(page, "/dashboard");
-    await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
+    await page.waitForSelector('[data-tab-pane]:not([inert]) [data-page="Home"]');
     expect(requests.filter((u) => /PromptCodeEditor|editor\.worker/.test(u))).toEqual([]);
 
     await page.getByRole("link", { name: "Skills", exact: true }).first().click();
