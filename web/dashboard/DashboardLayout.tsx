@@ -28,6 +28,7 @@ import { NotYetAvailableOverlay } from "./NotYetAvailable";
 
 import { useAndroidNavigation, useNotificationNavigator } from "./layoutBridges";
 import { ShareTargetHost } from "./ShareTargetHost";
+import { NewSkillDialog, NewSkillSetDialog } from "../skills/NewSkillDialogs";
 import { TabPaneHost } from "./TabPaneHost";
 import { useAppNavigate } from "./useAppNavigate";
 import { usePhoneScrollRestore } from "./usePhoneScrollRestore";
@@ -158,9 +159,22 @@ export function DashboardLayout() {
           openDoc={(id) => navigate(`/dashboard/documents/${encodeURIComponent(id)}`)}
         />
       )}
-      {dialog === "skill" && <NotYetAvailableOverlay screen="New skill" onClose={closeDialog} />}
-      {dialog === "skill-set" && (
-        <NotYetAvailableOverlay screen="New skill set" onClose={closeDialog} />
+      {dialog === "skill" && (
+        <NewSkillDialog
+          busy={busy}
+          setBusy={setBusy}
+          onClose={closeDialog}
+          refresh={store.refresh}
+        />
+      )}
+      {dialog === "skill-set" && manager && (
+        <NewSkillSetDialog
+          busy={busy}
+          setBusy={setBusy}
+          onClose={closeDialog}
+          refreshRooms={store.refreshRooms}
+          openSet={(id) => navigate(`/dashboard/skill-sets/${encodeURIComponent(id)}`)}
+        />
       )}
     </AppShell>
   );
