@@ -37,10 +37,12 @@ async function openFrame(path: string, email = "alice@northwind.test"): Promise<
 
 const pathOf = (page: Page) => page.evaluate(() => location.pathname + location.search);
 const historyLength = (page: Page) => page.evaluate(() => history.length);
+// The stand-in's screen name, or the name a built screen carries.
 const frontScreen = (page: Page) =>
   page
-    .locator("[data-tab-pane]:not([inert]) section[data-not-yet-available]")
-    .getAttribute("data-not-yet-available");
+    .locator("[data-tab-pane]:not([inert]) :is(section[data-not-yet-available], [data-screen])")
+    .first()
+    .evaluate((el: HTMLElement) => el.dataset.notYetAvailable ?? el.dataset.screen ?? null);
 const tabLabels = (page: Page) =>
   page
     .locator('[role="tablist"] [role="tab"]')

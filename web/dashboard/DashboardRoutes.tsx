@@ -24,6 +24,7 @@ import { canGoBack, useAppNavigate } from "./useAppNavigate";
 const MenuPage = lazy(() => import("./MenuPage"));
 const AccountPage = lazy(() => import("./AccountPage"));
 const LogsPage = lazy(() => import("./LogsPage"));
+const UsagePage = lazy(() => import("./UsagePage"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -130,7 +131,14 @@ export function DashboardRoutes({ location }: { location: Location }) {
           <Route path="/dashboard/managed" element={<Redirect to="/dashboard/agents" />} />
           <Route path="/dashboard/connections" element={<Screen name="Connections" />} />
           <Route path="/dashboard/connections/:section" element={<Screen name="Connections" />} />
-          <Route path="/dashboard/usage" element={<Screen name="Usage" card />} />
+          <Route
+            path="/dashboard/usage"
+            element={
+              <PageCard>
+                <UsagePage />
+              </PageCard>
+            }
+          />
           <Route
             path="/dashboard/logs"
             element={
