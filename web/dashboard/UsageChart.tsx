@@ -19,7 +19,7 @@ export function UsageChart({ stacks, metric }: { stacks: UsageStacks; metric: Us
   const last = stacks.days.at(-1);
 
   return (
-    <Card title={metric === "cost" ? "Cost per day" : "Tokens per day"}>
+    <Card title={<h2>{metric === "cost" ? "Cost per day" : "Tokens per day"}</h2>}>
       <ul aria-label="Legend" className="mb-3 flex flex-wrap gap-x-4 gap-y-1 text-xs text-ink-2">
         {stacks.series.map((s) => (
           <li key={s.key} className="flex items-center gap-1.5">

@@ -38,7 +38,7 @@ function CostCell({ agent }: { agent: UsageAgent }) {
 
 export function UsageTable({ agents, stacks }: { agents: UsageAgent[]; stacks: UsageStacks }) {
   return (
-    <Card title="By agent" className="overflow-x-auto">
+    <Card title={<h2>By agent</h2>} className="overflow-x-auto">
       <table className="w-full min-w-[640px] border-collapse text-sm">
         <thead>
           <tr>
