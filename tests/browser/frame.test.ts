@@ -7,6 +7,10 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { BrowserContext, Page } from "playwright-core";
 import { signIn, startFrameSite, type FrameSite } from "./frame/framePage";
 
+/** The screen in front: a "Not available yet" stand-in or a built screen. */
+const FRONT_SCREEN =
+  "[data-tab-pane]:not([inert]) :is(section[data-not-yet-available], [data-screen])";
+
 let site: FrameSite;
 let context: BrowserContext;
 
@@ -31,7 +35,7 @@ async function openFrame(path: string, email = "alice@northwind.test"): Promise<
   await page.goto(`${site.origin}/login`);
   await signIn(site, page, email);
   await page.goto(`${site.origin}${path}`);
-  await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
+  await page.waitForSelector(FRONT_SCREEN);
   return page;
 }
 
@@ -40,7 +44,7 @@ const historyLength = (page: Page) => page.evaluate(() => history.length);
 // The stand-in's screen name, or the name a built screen carries.
 const frontScreen = (page: Page) =>
   page
-    .locator("[data-tab-pane]:not([inert]) :is(section[data-not-yet-available], [data-screen])")
+    .locator(FRONT_SCREEN)
     .first()
     .evaluate((el: HTMLElement) => el.dataset.notYetAvailable ?? el.dataset.screen ?? null);
 const tabLabels = (page: Page) =>
@@ -254,7 +258,7 @@ describe("in-app tabs", () => {
     await page.waitForFunction(() => location.pathname === "/dashboard/works");
 
     await page.reload();
-    await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
+    await page.waitForSelector(FRONT_SCREEN);
     await expect.poll(() => tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
     await expect.poll(() => selectedLabel(page)).toBe("Works");
     // Restored tabs stay unrendered until first shown.
@@ -435,7 +439,7 @@ describe("narrow layouts", () => {
       ),
     );
     await page.reload();
-    await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
+    await page.waitForSelector(FRONT_SCREEN);
     expect(await page.locator("[data-tab-strip]").count()).toBe(0);
     await page.keyboard.press("Control+2");
     await page.keyboard.press("Control+w");
