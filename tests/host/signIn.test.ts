@@ -25,6 +25,13 @@ const PROBE = (signIn: boolean) => `(() => {
     };
     tick();
   });
+  // The push module's warnings, from before the sign-in on.
+  const pushWarnings = [];
+  const warn = console.warn.bind(console);
+  console.warn = (...values) => {
+    if (String(values[0]).startsWith("[firebase]")) pushWarnings.push(String(values[0]));
+    warn(...values);
+  };
   const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
   const fill = (input, value) => {
     setValue.call(input, value);
@@ -66,6 +73,19 @@ const PROBE = (signIn: boolean) => `(() => {
       }, "the frame's sidebar with the space's channels");
       await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
       post({ event: "frame", text: sidebar.textContent.slice(0, 2000) });
+      await until(() => pushWarnings.length > 0, "the push module's warning");
+      await new Promise((done) => setTimeout(done, 500));
+      post({
+        event: "push",
+        warnings: pushWarnings,
+        workers: navigator.serviceWorker
+          ? (await navigator.serviceWorker.getRegistrations()).length
+          : 0,
+        sdkFiles: performance
+          .getEntriesByType("resource")
+          .map((e) => e.name)
+          .filter((name) => /push-?sdk|firebase-messaging-sw/i.test(name)),
+      });
     } catch (error) {
       post({ event: "probe-failed", error: String(error), text: document.body.innerText.slice(0, 400) });
     }
@@ -175,5 +195,24 @@ describe("sign-in in the desktop window", () => {
     });
     expect(streams).not.toEqual([]);
     await pictureOfWindow("desktop-frame.png");
+
+    // The desktop build has no push: one warning, no worker, no SDK, no token.
+    const push = await p.until("the push report", () =>
+      p.probes.find((e) => e.event === "push" || e.event === "probe-failed"),
+    );
+    expect(push).toMatchObject({
+      event: "push",
+      warnings: ["[firebase] Firebase not configured. Push notifications disabled."],
+      workers: 0,
+      sdkFiles: [],
+    });
+    expect(
+      await control.requests({
+        origin: "app",
+        method: "POST",
+        path: "/api/me/push-token",
+        since: mark,
+      }),
+    ).toEqual([]);
   });
 });

@@ -106,6 +106,7 @@ describe("without a push configuration (the desktop build)", () => {
     const { register } = fakeWorkers();
     const push = await loadPush();
     expect(await push.initializeFirebase()).toBe(false);
+    expect(await push.initializeFirebase()).toBe(false);
     expect(warnings()).toEqual([
       "[firebase] Firebase not configured. Push notifications disabled.",
     ]);

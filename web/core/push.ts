@@ -106,6 +106,7 @@ let app: PushApp | null = null;
 let messaging: PushMessaging | null = null;
 let registration: Promise<ServiceWorkerRegistration | null> | null = null;
 let workerListener: AbortController | null = null;
+let warnedNotConfigured = false;
 
 const pushConfig = () => buildSettings.push;
 
@@ -167,7 +168,11 @@ function serviceWorkerRegistration(): Promise<ServiceWorkerRegistration | null> 
 export async function initializeFirebase(): Promise<boolean> {
   if (isAndroid()) return true;
   if (!isPushConfigured(pushConfig())) {
-    logger.warn(TAG, "Firebase not configured. Push notifications disabled.");
+    // The configuration is fixed when the page is built: saying so once is enough,
+    // however often the session store tries again.
+    if (!warnedNotConfigured)
+      logger.warn(TAG, "Firebase not configured. Push notifications disabled.");
+    warnedNotConfigured = true;
     return false;
   }
   try {
