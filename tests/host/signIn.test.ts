@@ -116,5 +116,24 @@ describe("sign-in in the desktop window", () => {
     });
     expect(streams).not.toEqual([]);
     await pictureOfWindow("desktop-frame.png");
+
+    // The desktop build has no push: one warning, no worker, no SDK, no token.
+    const push = await p.until("the push report", () =>
+      p.probes.find((e) => e.event === "push" || e.event === "probe-failed"),
+    );
+    expect(push).toMatchObject({
+      event: "push",
+      warnings: ["[firebase] Firebase not configured. Push notifications disabled."],
+      workers: 0,
+      sdkFiles: [],
+    });
+    expect(
+      await control.requests({
+        origin: "app",
+        method: "POST",
+        path: "/api/me/push-token",
+        since: mark,
+      }),
+    ).toEqual([]);
   });
 });

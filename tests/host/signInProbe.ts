@@ -31,6 +31,13 @@ export const probeHelpers = (limitMs: number) => `
 // lands; with `signIn` false it stops once the form is there.
 export const signInProbe = (signIn: boolean): string => `(() => {
 ${probeHelpers(20000)}
+  // The push module's warnings, from before the sign-in on.
+  const pushWarnings = [];
+  const warn = console.warn.bind(console);
+  console.warn = (...values) => {
+    if (String(values[0]).startsWith("[firebase]")) pushWarnings.push(String(values[0]));
+    warn(...values);
+  };
   (async () => {
     try {
       const email = await until(() => document.querySelector('input[name="email"]'), "sign-in form");
@@ -67,6 +74,19 @@ ${probeHelpers(20000)}
       }, "the frame's sidebar with the space's channels");
       await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
       post({ event: "frame", text: sidebar.textContent.slice(0, 2000) });
+      await until(() => pushWarnings.length > 0, "the push module's warning");
+      await new Promise((done) => setTimeout(done, 500));
+      post({
+        event: "push",
+        warnings: pushWarnings,
+        workers: navigator.serviceWorker
+          ? (await navigator.serviceWorker.getRegistrations()).length
+          : 0,
+        sdkFiles: performance
+          .getEntriesByType("resource")
+          .map((e) => e.name)
+          .filter((name) => /push-?sdk|firebase-messaging-sw/i.test(name)),
+      });
     } catch (error) {
       post({ event: "probe-failed", error: String(error), text: document.body.innerText.slice(0, 400) });
     }

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { isHttpOrigin, readBuildSettings } from "./buildSettings";
 import { checkEngineOrigin, ENGINE_ORIGIN_SETTING } from "./engineOrigin";
+import { EMPTY_PUSH_CONFIG } from "./pushRules";
 
 describe("readBuildSettings", () => {
   it("leaves every setting empty when nothing is set, so the start stops on the engine origin", () => {
@@ -12,6 +13,7 @@ describe("readBuildSettings", () => {
       mcpOrigin: "",
       defaultEngineOrigin: "",
       engineHosts: [],
+      push: EMPTY_PUSH_CONFIG,
     });
     expect(() => checkEngineOrigin(ENGINE_ORIGIN_SETTING, settings.engineOrigin)).toThrow(
       "OVELA_ENGINE_ORIGIN is not set: this build has no engine URL. Set it when building (see .env.example).",
@@ -32,6 +34,26 @@ describe("readBuildSettings", () => {
     expect(
       readBuildSettings({ OVELA_ENGINE_HOSTS: " a.example , ,b.example," }).engineHosts,
     ).toEqual(["a.example", "b.example"]);
+  });
+
+  it("reads the six push settings, trimmed", () => {
+    expect(
+      readBuildSettings({
+        OVELA_PUSH_API_KEY: " key ",
+        OVELA_PUSH_AUTH_DOMAIN: "push.example.org",
+        OVELA_PUSH_PROJECT_ID: "project",
+        OVELA_PUSH_STORAGE_BUCKET: "bucket",
+        OVELA_PUSH_MESSAGING_SENDER_ID: "1234",
+        OVELA_PUSH_APP_ID: "1:1234:web:abc",
+      }).push,
+    ).toEqual({
+      apiKey: "key",
+      authDomain: "push.example.org",
+      projectId: "project",
+      storageBucket: "bucket",
+      messagingSenderId: "1234",
+      appId: "1:1234:web:abc",
+    });
   });
 });
 

@@ -4,6 +4,8 @@
 // test harness pass its origins), and one without an engine origin refuses
 // to start (engineOrigin.ts).
 
+import type { PushConfig } from "./pushRules";
+
 export const PRODUCT_NAME = "Ovela";
 
 export interface BuildSettings {
@@ -19,12 +21,18 @@ export interface BuildSettings {
   defaultEngineOrigin: string;
   /** Engine hosts that belong to the service itself. */
   engineHosts: string[];
+  /** The web push project's public settings; empty where there is no push (the desktop). */
+  push: PushConfig;
 }
 
 export type BuildEnv = Partial<Record<string, string | undefined>>;
 
 function origin(value: string | undefined): string {
   return (value ?? "").trim().replace(/\/+$/, "");
+}
+
+function text(value: string | undefined): string {
+  return (value ?? "").trim();
 }
 
 function list(value: string | undefined): string[] {
@@ -52,6 +60,14 @@ export function readBuildSettings(env: BuildEnv): BuildSettings {
     mcpOrigin: origin(env.OVELA_MCP_ORIGIN),
     defaultEngineOrigin: origin(env.OVELA_DEFAULT_ENGINE_ORIGIN),
     engineHosts: list(env.OVELA_ENGINE_HOSTS),
+    push: {
+      apiKey: text(env.OVELA_PUSH_API_KEY),
+      authDomain: text(env.OVELA_PUSH_AUTH_DOMAIN),
+      projectId: text(env.OVELA_PUSH_PROJECT_ID),
+      storageBucket: text(env.OVELA_PUSH_STORAGE_BUCKET),
+      messagingSenderId: text(env.OVELA_PUSH_MESSAGING_SENDER_ID),
+      appId: text(env.OVELA_PUSH_APP_ID),
+    },
   };
 }
 

@@ -29,6 +29,7 @@ const LogsPage = lazy(() => import("./LogsPage"));
 const AgentsRouteStandIn = lazy(() => import("./AgentsStandIns"));
 const SkillEditor = lazy(() => import("../skills/SkillEditor"));
 const SkillSetEditor = lazy(() => import("../skills/SkillSetEditor"));
+const UsagePage = lazy(() => import("./UsagePage"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -142,7 +143,14 @@ export function DashboardRoutes({ location }: { location: Location }) {
           <Route path="/dashboard/managed" element={<Redirect to="/dashboard/agents" />} />
           <Route path="/dashboard/connections" element={<Screen name="Connections" />} />
           <Route path="/dashboard/connections/:section" element={<Screen name="Connections" />} />
-          <Route path="/dashboard/usage" element={<Screen name="Usage" card />} />
+          <Route
+            path="/dashboard/usage"
+            element={
+              <PageCard>
+                <UsagePage />
+              </PageCard>
+            }
+          />
           <Route
             path="/dashboard/logs"
             element={

@@ -3,6 +3,8 @@ import { createRoot } from "react-dom/client";
 // Checks the engine origin setting first: a build without one stops here.
 import "../core/engineOrigin";
 import { buildSettings } from "../core/buildSettings";
+import { setPushModuleLoader } from "../core/AuthProvider";
+import { loadPushModule } from "../core/pushModule";
 import "../ui/styles.css";
 import { installBrandGlow } from "../ui/brandGlow";
 import { installKeyboardWatcher } from "../ui/keyboardWatcher";
@@ -17,6 +19,7 @@ preconnect([buildSettings.engineOrigin, buildSettings.appOrigin]);
 installKeyboardWatcher();
 installBrandGlow();
 installTouchRipple();
+setPushModuleLoader(loadPushModule);
 
 const container = document.getElementById("root");
 if (container) {

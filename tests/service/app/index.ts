@@ -13,6 +13,7 @@ import { registerMandatePolicy } from "./mandatePolicy";
 import { registerMarketplace } from "./marketplace";
 import { registerOrgs } from "./orgs";
 import { registerPeople } from "./people";
+import { registerUsage } from "./usage";
 
 export function registerApp(router: Router, svc: Service): void {
   registerAppAuth(router, svc);
@@ -25,4 +26,5 @@ export function registerApp(router: Router, svc: Service): void {
   registerManagedSetup(router, svc);
   registerMandatePolicy(router, svc);
   registerMarketplace(router, svc);
+  registerUsage(router, svc);
 }
