@@ -118,6 +118,12 @@ describe("an owner", () => {
     expect(asked.map((r) => r.query.from)).toEqual([month.from, usageRange("7d", new Date()).from]);
   });
 
+  it("shows the managed agents' spend against the monthly budget once the overview is in", async () => {
+    const page = await openUsage();
+    const spend = pane(page).getByRole("region", { name: "Managed agents' spend" });
+    await spend.getByText(/spent of \$250\.00 this month/).waitFor();
+  });
+
   it("switches between the three ranges", async () => {
     const page = await openUsage();
     await expect.poll(() => columns(page).count()).toBe(30);

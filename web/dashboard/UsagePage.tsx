@@ -2,7 +2,8 @@
 // per UTC day and per agent over the chosen range, with the managed agents'
 // monthly spend beside it.
 
-import { useEffect, useMemo, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useState } from "react";
+import { SpendCard } from "../agents/SpendCard";
 import { useManaged } from "../agents/useManaged";
 import { useAuthState } from "../core/AuthProvider";
 import { logger } from "../core/logger";
@@ -129,13 +130,10 @@ function Report({ report }: { report: UsageReport }) {
 function ManagedSpendSection() {
   const managed = useManaged();
   if (!managed.data) return null;
-  // SpendCard mount point: `card` becomes <SpendCard … /> fed by `managed`.
-  const card: ReactNode = null;
-  if (card === null) return null;
   return (
     <section aria-label="Managed agents' spend" className="flex flex-col gap-2">
       <h2 className="text-sm font-semibold text-ink-2">Managed agents this month</h2>
-      {card}
+      <SpendCard data={managed.data} act={managed.act} />
     </section>
   );
 }
