@@ -31,16 +31,22 @@ async function openFrame(path: string, email = "alice@northwind.test"): Promise<
   await page.goto(`${site.origin}/login`);
   await signIn(site, page, email);
   await page.goto(`${site.origin}${path}`);
-  await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
+  await page.waitForSelector(
+    "[data-tab-pane]:not([inert]) :is([data-not-yet-available], [data-room])",
+  );
   return page;
 }
 
 const pathOf = (page: Page) => page.evaluate(() => location.pathname + location.search);
 const historyLength = (page: Page) => page.evaluate(() => history.length);
+/** The stand-in's screen name in the page in front, or "Room" for the room screen. */
 const frontScreen = (page: Page) =>
-  page
-    .locator("[data-tab-pane]:not([inert]) section[data-not-yet-available]")
-    .getAttribute("data-not-yet-available");
+  page.evaluate(() => {
+    const pane = document.querySelector("[data-tab-pane]:not([inert])");
+    if (pane?.querySelector("[data-room]")) return "Room";
+    const standIn = pane?.querySelector("section[data-not-yet-available]");
+    return standIn?.getAttribute("data-not-yet-available") ?? null;
+  });
 const tabLabels = (page: Page) =>
   page
     .locator('[role="tablist"] [role="tab"]')

@@ -23,6 +23,9 @@ import { canGoBack, useAppNavigate } from "./useAppNavigate";
 // (NotYetAvailablePage), which the layout already loads with the overlays.
 const MenuPage = lazy(() => import("./MenuPage"));
 const AccountPage = lazy(() => import("./AccountPage"));
+// The room screen lives in the conversations area, which imports from this
+// folder; loading it lazily keeps the two apart at module level.
+const RoomView = lazy(() => import("../conversations/RoomView"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -153,7 +156,7 @@ export function DashboardRoutes({ location }: { location: Location }) {
             path="/dashboard/marketplace/:id/edit"
             element={<Screen name="Template editor" card />}
           />
-          <Route path="/dashboard/rooms/:room" element={<Screen name="Room" />} />
+          <Route path="/dashboard/rooms/:room" element={<RoomView />} />
           <Route path="/dashboard/skills/:room" element={<Screen name="Skill editor" card />} />
           <Route
             path="/dashboard/skill-sets/:set"
