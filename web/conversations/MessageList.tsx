@@ -65,6 +65,12 @@ export interface MessageListProps {
   readThrough?: number | null;
   /** The room the rows belong to (dialogs and reports). */
   roomId?: string;
+  /**
+   * Older entries exist before the first row: its day is not known to start
+   * there, so it takes no day divider (which would vanish, and move the row,
+   * once the older page arrives).
+   */
+  olderExist?: boolean;
 }
 
 export function NewMessagesDivider() {
@@ -278,7 +284,9 @@ export function MessageList(props: MessageListProps) {
         if (!msg) return null;
         const prev = item.index > 0 ? (messages[item.index - 1] ?? null) : null;
         const divider = item.index === (props.unreadDividerAt ?? -1);
-        const newDay = !prev || !sameLocalDay(prev.timestamp_ms, msg.timestamp_ms);
+        const newDay = prev
+          ? !sameLocalDay(prev.timestamp_ms, msg.timestamp_ms)
+          : !props.olderExist;
         const pending = isPendingIndex(msg.global_index);
         const own = msg.sender === self;
         const parentIndex = msg.payload?.reply_to;

@@ -135,6 +135,7 @@ function TimelineArea({ c, layout }: { c: RoomController; layout: "phone" | "des
           unreadDividerAt={c.unread.dividerAt}
           readThrough={messages.readThrough}
           roomId={c.identity.room}
+          olderExist={messages.olderExist}
         />
       </UploadRoomContext.Provider>
     );

@@ -312,6 +312,7 @@ export function useRoomController() {
       highlightedIndex: timeline.highlightedMessageIndex,
       readThrough: readThrough ?? null,
       byIndex,
+      olderExist: timeline.hasMoreRef.current,
     },
     scroll,
     unread: {
