@@ -26,11 +26,11 @@ beforeEach(async () => {
 
 const TIMELINE = "[data-tab-pane]:not([inert]) [data-timeline]";
 
-async function signedIn(): Promise<Page> {
+async function signedIn(email = "alice@northwind.test"): Promise<Page> {
   const page = await context.newPage();
   page.setDefaultTimeout(15000);
   await page.goto(`${site.origin}/login`);
-  await signIn(site, page, "alice@northwind.test");
+  await signIn(site, page, email);
   return page;
 }
 
@@ -252,5 +252,21 @@ describe("sending", () => {
     await row.locator('[role="status"], .animate-spin').first().waitFor();
     await row.locator('[aria-label="Sent"]').first().waitFor();
     expect(await rowCount(page, "hello from the composer")).toBe(1);
+  });
+});
+
+describe("room roles", () => {
+  it("lets a readonly member reply but not react", async () => {
+    const page = await signedIn("priya@northwind.test");
+    await openRoom(page, "design");
+    const last = page.locator(`${TIMELINE} [data-message-row]:not([data-own])`).last();
+    await last.hover();
+    await last.getByRole("button", { name: "Reply" }).waitFor();
+    expect(await last.getByRole("button", { name: "Add reaction" }).count()).toBe(0);
+
+    await openRoom(page, "engineering");
+    const other = page.locator(`${TIMELINE} [data-message-row]:not([data-own])`).last();
+    await other.hover();
+    await other.getByRole("button", { name: "Add reaction" }).waitFor();
   });
 });
