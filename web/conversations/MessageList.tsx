@@ -2,8 +2,7 @@
 // its offset and measured, with the "New messages" and day dividers before
 // it, membership rows for system entries and timeline rows for the rest.
 
-import { memo, useEffect, useRef, useState, type ReactNode } from "react";
-import { useAuthState } from "../core/AuthProvider";
+import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { Entry } from "../core/entry";
 import { logger } from "../core/logger";
 import { canReact, isPendingIndex } from "../core/roomSync";
@@ -271,11 +270,9 @@ export const TimelineRow = memo(function TimelineRow(props: TimelineRowProps) {
 
 export function MessageList(props: MessageListProps) {
   const { messages, agentId, getAgentInfo, layout } = props;
-  const { agentId: me } = useAuthState();
-  const self = agentId ?? me;
+  const self = agentId ?? null;
   const nameOf = (id: string) => (id === self ? "You" : getAgentInfo(id).name);
-  const byIndex = new Map<number, Entry>();
-  for (const entry of messages) byIndex.set(entry.global_index, entry);
+  const byIndex = useMemo(() => new Map(messages.map((e) => [e.global_index, e])), [messages]);
 
   return (
     <div style={{ height: props.totalSize, position: "relative", width: "100%" }}>

@@ -20,6 +20,7 @@ const auth = vi.hoisted(() => ({
 vi.mock("../core/AuthProvider", async (original) => ({
   ...(await original<typeof import("../core/AuthProvider")>()),
   useAuthState: () => auth.state,
+  useAuthStateOptional: () => auth.state,
   useAuthActions: () => ({ switchOrg: auth.switchOrg }),
 }));
 vi.mock("../core/blocksStore", async (original) => ({

@@ -11,7 +11,7 @@ import {
   SPACE_NOT_ACTIVE,
   type ReportReason,
 } from "../core/account";
-import { useAuthActions, useAuthState } from "../core/AuthProvider";
+import { useAuthActions, useAuthState, useAuthStateOptional } from "../core/AuthProvider";
 import { blockAgent, unblockAgent, useIsBlocked } from "../core/blocksStore";
 import type { Entry } from "../core/entry";
 import { logger } from "../core/logger";
@@ -219,7 +219,9 @@ export function useMessageModeration(
   roomId: string,
   senderName: string,
 ): MessageModeration {
-  const { agentId, space } = useAuthState();
+  const session = useAuthStateOptional();
+  const agentId = session?.agentId;
+  const space = session?.space;
   const blocked = useIsBlocked(entry.sender);
   const rights = moderationRights(entry, agentId, isExternalWhatsAppSender(entry));
   const blockLabel = `${blocked ? "Unblock" : "Block"} ${senderName}`;

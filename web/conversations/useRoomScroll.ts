@@ -24,6 +24,8 @@ export const OLDER_PAGE_PX = 100;
 export const USER_SCROLL_MS = 400;
 export const HELD_ANCHOR_MS = 1500;
 
+const estimateSize = () => ROW_ESTIMATE_PX;
+
 export interface RoomScrollOptions {
   room: string | null | undefined;
   visibleMessages: readonly Entry[];
@@ -73,12 +75,18 @@ export function useRoomScroll(options: RoomScrollOptions): RoomScroll {
   const held = useRef<{ anchor: ScrollPosition; at: number } | null>(null);
   const containerRef = useRef<HTMLDivElement | null>(null);
 
+  // Stable while the rows stay the same, so the list keeps its measurements.
+  const getItemKey = useCallback(
+    (i: number) => visibleMessages[i]?.global_index ?? i,
+    [visibleMessages],
+  );
+  const getScrollElement = useCallback(() => containerRef.current, []);
   const virtualizer = useVirtualList<HTMLDivElement, HTMLDivElement>({
     count: visibleMessages.length,
-    getScrollElement: () => containerRef.current,
-    estimateSize: () => ROW_ESTIMATE_PX,
+    getScrollElement,
+    estimateSize,
     overscan: ROW_OVERSCAN,
-    getItemKey: (i) => rowsRef.current[i]?.global_index ?? i,
+    getItemKey,
   });
   const vRef = useRef(virtualizer);
   vRef.current = virtualizer;

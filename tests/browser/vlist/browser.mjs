@@ -15,11 +15,12 @@ const TYPES = {
 };
 
 /** Builds the page in `pageDir` (a production build) into a temporary directory. */
-export async function buildPage(pageDir) {
+export async function buildPage(pageDir, plugins = []) {
   const outDir = mkdtempSync(join(tmpdir(), "ovela-vlist-page-"));
   await build({
     root: pageDir,
     configFile: false,
+    plugins,
     logLevel: "warn",
     base: "/",
     build: { outDir, emptyOutDir: true, target: "es2022", minify: true },
@@ -57,9 +58,9 @@ export const launch = (extraArgs = []) => launchChromium(extraArgs);
 /** Everything a suite needs: a built page, its server, a browser. */
 export async function openSuite(
   pageDir,
-  { extraArgs = [], viewport = { width: 1280, height: 800 } } = {},
+  { extraArgs = [], viewport = { width: 1280, height: 800 }, plugins = [] } = {},
 ) {
-  const outDir = await buildPage(pageDir);
+  const outDir = await buildPage(pageDir, plugins);
   const { server, origin } = await serve(outDir);
   const browser = await launch(extraArgs);
   return {
