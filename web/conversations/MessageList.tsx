@@ -12,6 +12,7 @@ import type { VirtualItem } from "../ui/VirtualList";
 import { useLongPress } from "../ui/useLongPress";
 import { formatAgo } from "../ui/time";
 import { cx } from "../ui/styleClasses";
+import { senderName } from "../ui/whatsAppSender";
 import { HoverToolbar } from "./HoverToolbar";
 import type { MessageLayout } from "./MessageLayoutContext";
 import { MembershipEventRow } from "./MembershipEventRow";
@@ -332,7 +333,7 @@ export function MessageList(props: MessageListProps) {
                   parent
                     ? parent.sender === self
                       ? "You"
-                      : getAgentInfo(parent.sender).name
+                      : senderName(parent, getAgentInfo(parent.sender).name)
                     : undefined
                 }
                 onOpenQuote={props.onOpenQuote}
