@@ -86,6 +86,8 @@ async function wheel(page: Page, dy: number): Promise<void> {
   await page.mouse.wheel(0, dy);
 }
 
+const pathOf = (page: Page) => page.evaluate(() => location.pathname + location.search);
+
 const scrollTop = (page: Page) =>
   page.evaluate((sel) => document.querySelector(sel)!.scrollTop, TIMELINE);
 
@@ -268,5 +270,53 @@ describe("room roles", () => {
     const other = page.locator(`${TIMELINE} [data-message-row]:not([data-own])`).last();
     await other.hover();
     await other.getByRole("button", { name: "Add reaction" }).waitFor();
+  });
+});
+
+describe("quotes and router state", () => {
+  it("opens an unloaded original from its quote, around it and highlighted", async () => {
+    await site.control.post({
+      room: "engineering",
+      sender: "nw-bruno",
+      text: "about that",
+      reply_to: 2,
+    });
+    const page = await signedIn();
+    await openRoom(page, "engineering");
+    const quote = page.locator(`${TIMELINE} [data-reply-quote="2"]`);
+    await quote.waitFor();
+    expect(await quote.getAttribute("title")).toBe("Load the original message");
+    expect(await quote.textContent()).toContain("Original message");
+    await quote.click();
+    await page.waitForSelector(`${TIMELINE} [data-message-row="2"]`);
+    expect(await pathOf(page)).toBe("/dashboard/rooms/engineering");
+    await expect
+      .poll(() =>
+        page.evaluate((sel) => {
+          const box = document.querySelector(sel)!.getBoundingClientRect();
+          const row = document
+            .querySelector(`${sel} [data-message-row="2"]`)!
+            .getBoundingClientRect();
+          return row.bottom > box.top && row.top < box.bottom;
+        }, TIMELINE),
+      )
+      .toBe(true);
+  });
+
+  it("takes a draft from the router state once", async () => {
+    const page = await signedIn();
+    await openRoom(page, "general");
+    await page.evaluate(() => {
+      history.pushState(
+        { idx: 1, key: "d", usr: { draft: "from elsewhere" } },
+        "",
+        "/dashboard/rooms/design",
+      );
+      dispatchEvent(new PopStateEvent("popstate"));
+    });
+    const box = page.getByRole("textbox", { name: "Message #design" });
+    await expect.poll(() => box.inputValue()).toBe("from elsewhere");
+    // The state is cleared, so going back and forth does not bring it again.
+    expect(await page.evaluate(() => history.state?.usr ?? null)).toBeNull();
   });
 });

@@ -18,7 +18,7 @@ import { getRoomCached, roomMeta } from "../core/roomCalls";
 import { dmPeer, isDm } from "../core/roomRecords";
 import { useRoomJoined } from "../core/roomJoined";
 import { invalidateRoomDetails } from "../core/ttlCache";
-import { useAppNavigate, useTabTitle } from "../dashboard/useAppNavigate";
+import { useAppNavigate, useTabActive, useTabTitle } from "../dashboard/useAppNavigate";
 import { roomImplicitTarget } from "./implicitTarget";
 import type { Quote, SenderInfo } from "./MessageParts";
 import { isRoomMember, mayReact, readRoomMembers, type RoomMember } from "./roomMembers";
@@ -61,16 +61,22 @@ export function useRoomController() {
 
   // Router state is read once and cleared, so going back does not repeat it.
   const state = (location.state ?? null) as RouterInputs | null;
-  const [target, setTarget] = useState<number | null>(() =>
-    typeof state?.targetMessageIndex === "number" ? state.targetMessageIndex : null,
+  // The message to jump to belongs to the room it was asked for in.
+  const [targetFor, setTargetFor] = useState<{ room: string; index: number } | null>(() =>
+    typeof state?.targetMessageIndex === "number"
+      ? { room, index: state.targetMessageIndex }
+      : null,
   );
-  const [initialDraft, setInitialDraft] = useState<string | undefined>(() =>
-    typeof state?.draft === "string" ? state.draft : undefined,
+  const target = targetFor?.room === room ? targetFor.index : null;
+  const setTarget = useCallback((index: number) => setTargetFor({ room, index }), [room]);
+  const [draftFor, setDraftFor] = useState<{ room: string; text: string } | null>(() =>
+    typeof state?.draft === "string" ? { room, text: state.draft } : null,
   );
+  const initialDraft = draftFor?.room === room ? draftFor.text : undefined;
   useEffect(() => {
     if (!state) return;
     if (typeof state.targetMessageIndex === "number") setTarget(state.targetMessageIndex);
-    if (typeof state.draft === "string") setInitialDraft(state.draft);
+    if (typeof state.draft === "string") setDraftFor({ room, text: state.draft });
     if (
       state.targetMessageIndex !== undefined ||
       state.openThread !== undefined ||
@@ -79,7 +85,7 @@ export function useRoomController() {
       state.openSteps !== undefined
     )
       navigate(`${location.pathname}${location.search}`, { replace: true, state: null });
-  }, [state, location.pathname, location.search, navigate]);
+  }, [state, room, location.pathname, location.search, navigate, setTarget]);
 
   // Per-room state.
   const [details, setDetails] = useState<{
@@ -92,10 +98,7 @@ export function useRoomController() {
   const [reloadKey, setReloadKey] = useState(0);
   const roomRef = useRef(room);
   roomRef.current = room;
-  useEffect(() => {
-    setDetails(null);
-    setTarget((t) => (roomRef.current === room ? t : null));
-  }, [room]);
+  useEffect(() => setDetails(null), [room]);
 
   const fetchDetails = useCallback(
     async (isStale: IsStale, quiet: readonly number[] = [404]) => {
@@ -154,11 +157,13 @@ export function useRoomController() {
       (roomsSlice?.rooms.find((x) => x.room_id === r)?.unread_count ?? 0) > 0,
   });
 
+  // The room counts as open (read, no notifications) while its tab is in front.
+  const tabActive = useTabActive();
   useEffect(() => {
-    if (!actions || !room) return;
+    if (!actions || !room || !tabActive) return;
     actions.setActiveRoom(room);
     return () => actions.setActiveRoom(null);
-  }, [actions, room]);
+  }, [actions, room, tabActive]);
 
   const members: RoomMember[] = useMemo(
     () => (details?.room === room ? readRoomMembers(details.raw) : []),
@@ -230,7 +235,14 @@ export function useRoomController() {
     timeline.stickToBottomRef.current = false;
     if (dividerAt !== -1) scroll.virtualizer.scrollToIndex(dividerAt, { align: "start" });
     else if (marker.firstUnread !== null) setTarget(marker.firstUnread);
-  }, [jumpState, timeline.stickToBottomRef, dividerAt, scroll.virtualizer, marker.firstUnread]);
+  }, [
+    jumpState,
+    timeline.stickToBottomRef,
+    dividerAt,
+    scroll.virtualizer,
+    marker.firstUnread,
+    setTarget,
+  ]);
 
   const send = useSendMessage({
     space,
