@@ -221,7 +221,10 @@ export default function RoomView() {
   const placeholder = c.identity.dm ? `Message ${name}` : `Message #${name}`;
 
   return (
-    <div data-room={c.identity.room} className="flex h-full min-h-0 w-full">
+    <div
+      data-room={c.identity.room}
+      className="flex h-[calc(100*var(--vh))] min-h-0 w-full lg:h-full"
+    >
       <div ref={pane} data-room-pane="" className="flex min-w-0 flex-1">
         <MessageLayoutContext.Provider value={layout}>
           <div ref={setMain} data-room-main="" className="flex min-h-0 min-w-0 flex-1 flex-col">
