@@ -81,12 +81,17 @@ export function useRoomScroll(options: RoomScrollOptions): RoomScroll {
     [visibleMessages],
   );
   const getScrollElement = useCallback(() => containerRef.current, []);
+  // Rows already there at the start open at their end, not at the top first.
+  const [initialOffset] = useState(() =>
+    options.stickToBottomRef.current ? visibleMessages.length * ROW_ESTIMATE_PX : 0,
+  );
   const virtualizer = useVirtualList<HTMLDivElement, HTMLDivElement>({
     count: visibleMessages.length,
     getScrollElement,
     estimateSize,
     overscan: ROW_OVERSCAN,
     getItemKey,
+    initialOffset,
   });
   const vRef = useRef(virtualizer);
   vRef.current = virtualizer;
