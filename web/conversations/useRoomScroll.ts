@@ -92,6 +92,9 @@ export function useRoomScroll(options: RoomScrollOptions): RoomScroll {
     overscan: ROW_OVERSCAN,
     getItemKey,
     initialOffset,
+    // Heavy rows render in the frame after a scroll event rather than inside
+    // it; anchors and positions are still applied before paint.
+    useFlushSync: false,
   });
   const vRef = useRef(virtualizer);
   vRef.current = virtualizer;
