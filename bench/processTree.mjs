@@ -1,7 +1,7 @@
-// Process trees of the start-up benchmark: the program and the web view's
-// helper processes (web, network, sandbox) it starts. A run ends only when
-// every process of its tree has ended, so that none still writes into the
-// run's home while it is being removed.
+// Process trees of the start-up and memory benchmarks: the program and the
+// web view's helper processes (web, network, sandbox) it starts, and their
+// memory. A run ends only when every process of its tree has ended, so that
+// none still writes into the run's home while it is being removed.
 
 import { readdirSync, readFileSync, rmSync } from "node:fs";
 
@@ -32,6 +32,27 @@ export function processTree(pid) {
     todo.push(...(byParent.get(p) ?? []));
   }
   return out;
+}
+
+/**
+ * Proportional set size (shared pages split among their users) and resident
+ * size of every process in the tree, in kB, and the processes' names.
+ */
+export function treeMemory(pid) {
+  let pss = 0;
+  let rss = 0;
+  const names = [];
+  for (const p of processTree(pid)) {
+    try {
+      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, "utf8");
+      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+      rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+      names.push(readFileSync(`/proc/${p}/comm`, "utf8").trim());
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return { pss, rss, names };
 }
 
 /** Whether a process still runs (a zombie has ended: it only waits to be reaped). */

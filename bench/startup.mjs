@@ -6,10 +6,10 @@
 //   scripts/bench startup [--runs N]
 
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, chmodSync, readFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, chmodSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { endProcessTree, processTree, removeRunHome } from "./processTree.mjs";
+import { endProcessTree, removeRunHome, treeMemory } from "./processTree.mjs";
 
 const root = resolve(import.meta.dirname, "..");
 const build = resolve(root, process.env.OVELA_BUILD_DIR ?? "build");
@@ -38,25 +38,6 @@ function freshHome() {
       XDG_RUNTIME_DIR: runtime,
     },
   };
-}
-
-// Proportional set size (shared pages split among their users) and resident
-// size of every process in the tree, in kB.
-function memory(pid) {
-  let pss = 0;
-  let rss = 0;
-  const names = [];
-  for (const p of processTree(pid)) {
-    try {
-      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, "utf8");
-      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
-      rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
-      names.push(readFileSync(`/proc/${p}/comm`, "utf8").trim());
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  return { pss, rss, names };
 }
 
 function once(subject) {
@@ -97,7 +78,7 @@ function once(subject) {
         if (seen[event.event] === undefined) seen[event.event] = event.at - started;
         if (event.event === "ready" && seen.load !== undefined) {
           setTimeout(() => {
-            const mem = memory(proc.pid);
+            const mem = treeMemory(proc.pid);
             void finish(null, { firstScript: seen["document-start"], load: seen.load, ...mem });
           }, SETTLE_MS);
         }

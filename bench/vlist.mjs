@@ -1,14 +1,20 @@
 // Virtual list benchmark: one production page with the same row component
 // under our list and under the peer virtualizers, in headless Chromium at
 // 1280 x 800, with 10^4, 10^5 and 10^6 rows of seeded variable heights.
-// Per list and size: mount time, p95 of a scroll step (set the offset, wait
-// two frames), rows in the DOM, heap after garbage collection, and the drift
-// of the top row after prepending 20 and 200 rows. Medians over the runs.
+// Per list and size: mount time; p95 of a scroll step timed by frames (set
+// the offset, wait two frames); p95 of the main-thread work a step costs,
+// read from Chromium's own task counters before and after the step, less
+// what a step that changes nothing costs; the share of steps that missed a
+// frame (work longer than one 60 Hz frame, so the scrolled view could not be
+// ready in the frame after the change); rows in the DOM; heap after garbage
+// collection; and the drift of the top row after prepending 20 and 200 rows.
+// Medians over the runs. The scroll ratio compares the work, not the frames.
 //
 //   scripts/bench vlist [--runs N] [--steps N]
 
 import { resolve } from "node:path";
 import { openSuite } from "../tests/browser/vlist/browser.mjs";
+import { cleanUp } from "./cleanUp.mjs";
 
 const arg = (name, fallback) => {
   const i = process.argv.indexOf(name);
@@ -19,6 +25,9 @@ const STEPS = arg("--steps", 60);
 const SIZES = [10_000, 100_000, 1_000_000];
 const LISTS = ["ours", "tanstack", "virtuoso", "virtua"];
 const RATIO_SIZE = 100_000;
+const IDLE_STEPS = 10;
+/** A frame of a 60 Hz display. */
+const FRAME_MS = 1000 / 60;
 
 const median = (xs) => {
   const s = xs.filter((x) => x !== null).sort((a, b) => a - b);
@@ -28,6 +37,20 @@ const median = (xs) => {
 };
 const p95 = (xs) =>
   [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
+
+/**
+ * Main-thread time of the page's renderer so far, in ms, from Chromium's own
+ * counters: every task the thread ran (script, style, layout, paint and the
+ * rest), counted in thread time so that other processes on the machine do
+ * not inflate it.
+ */
+async function workMeter(cdp) {
+  await cdp.send("Performance.enable", { timeDomain: "threadTicks" });
+  return async () => {
+    const { metrics } = await cdp.send("Performance.getMetrics");
+    return 1000 * metrics.find((m) => m.name === "TaskDuration").value;
+  };
+}
 
 /** Seeded offsets spread over the whole list (the same for every list). */
 function offsets(max, n) {
@@ -43,13 +66,28 @@ async function measure(suite, list, count) {
   try {
     const mount = await page.evaluate(() => window.bench.ready);
     const max = await page.evaluate(() => window.bench.max());
+    const cdp = await page.context().newCDPSession(page);
+    const work = await workMeter(cdp);
+    const step = async (offset) => {
+      const before = await work();
+      const ms = await page.evaluate((o) => window.bench.step(o), offset);
+      return { ms, work: (await work()) - before };
+    };
+    // Steps that change nothing, once the mount has settled: what the
+    // measuring itself costs the main thread.
+    await page.evaluate(() => window.bench.settle());
+    const idle = [];
+    for (let i = 0; i < IDLE_STEPS; i++) {
+      idle.push((await step(await page.evaluate(() => window.bench.offset()))).work);
+    }
+    const overhead = median(idle);
     const steps = [];
     let rows = 0;
     for (const offset of offsets(max, STEPS)) {
-      steps.push(await page.evaluate((o) => window.bench.step(o), offset));
+      const s = await step(offset);
+      steps.push({ ...s, work: Math.max(0, s.work - overhead) });
       rows = Math.max(rows, await page.evaluate(() => window.bench.rows()));
     }
-    const cdp = await page.context().newCDPSession(page);
     await cdp.send("HeapProfiler.collectGarbage");
     const { usedSize } = await cdp.send("Runtime.getHeapUsage");
 
@@ -66,14 +104,16 @@ async function measure(suite, list, count) {
     }
     return {
       mount,
-      p95: p95(steps),
+      p95: p95(steps.map((x) => x.ms)),
+      work: p95(steps.map((x) => x.work)),
+      missed: (100 * steps.filter((x) => x.work > FRAME_MS).length) / steps.length,
       rows,
       heap: usedSize / 2 ** 20,
       drift20: drift[20],
       drift200: drift[200],
     };
   } finally {
-    await page.close();
+    await cleanUp("the page", () => page.close());
   }
 }
 
@@ -92,13 +132,24 @@ try {
     }
   }
 } finally {
-  await suite.close();
+  await cleanUp("the browser and the page server", () => suite.close());
 }
 
 const fmt = (v, digits = 1) => (v === null ? "-" : v === Infinity ? "lost" : v.toFixed(digits));
 const pad = (s, n) => String(s).padStart(n);
 console.log(
-  ["list", "rows", "mount ms", "step p95 ms", "DOM rows", "heap MB", "drift 20", "drift 200"]
+  [
+    "list",
+    "rows",
+    "mount ms",
+    "step p95 ms",
+    "work p95 ms",
+    "missed %",
+    "DOM rows",
+    "heap MB",
+    "drift 20",
+    "drift 200",
+  ]
     .map((h, i) => (i === 0 ? h.padEnd(9) : pad(h, 13)))
     .join(""),
 );
@@ -107,7 +158,7 @@ for (const count of SIZES) {
   for (const list of LISTS) {
     const runs = results[`${list} ${count}`];
     const m = Object.fromEntries(
-      ["mount", "p95", "rows", "heap", "drift20", "drift200"].map((k) => [
+      ["mount", "p95", "work", "missed", "rows", "heap", "drift20", "drift200"].map((k) => [
         k,
         median(runs.map((r) => r[k])),
       ]),
@@ -119,6 +170,8 @@ for (const count of SIZES) {
           count,
           fmt(m.mount),
           fmt(m.p95),
+          fmt(m.work, 2),
+          fmt(m.missed, 0),
           fmt(m.rows, 0),
           fmt(m.heap),
           fmt(m.drift20),
@@ -133,5 +186,5 @@ for (const count of SIZES) {
 const peers = LISTS.filter((l) => l !== "ours").map((l) => summary[`${l} ${RATIO_SIZE}`]);
 const ours = summary[`ours ${RATIO_SIZE}`];
 const best = (k) => Math.min(...peers.map((p) => p[k]).filter((v) => v !== null));
-console.log(`ratio vlist-scroll-p95 ${(ours.p95 / best("p95")).toFixed(3)}`);
+console.log(`ratio vlist-scroll-p95 ${(ours.work / best("work")).toFixed(3)}`);
 console.log(`ratio vlist-mount ${(ours.mount / best("mount")).toFixed(3)}`);

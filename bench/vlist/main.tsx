@@ -174,13 +174,20 @@ const bench = {
   ready: mount(),
   impl,
   max: () => scroller().scrollHeight - scroller().clientHeight,
-  /** One scroll step: set the offset, wait two frames. */
+  /**
+   * One scroll step: set the offset, wait two frames; answers the time that
+   * took. Two more frames follow, untimed, so that work a list leaves for
+   * later still falls inside the step for the driver's work counters.
+   */
   async step(offset: number): Promise<number> {
     const t0 = performance.now();
     scroller().scrollTop = offset;
     await frames(2);
-    return performance.now() - t0;
+    const ms = performance.now() - t0;
+    await frames(2);
+    return ms;
   },
+  offset: () => scroller().scrollTop,
   rows: () => document.querySelectorAll("[data-row]").length,
   settle: () => frames(8),
   topRow(): { id: number; top: number } {

@@ -29,6 +29,57 @@ bool flag(const shell::Json& args, const char* name) {
 
 std::string os_error(int code) { return std::strerror(code); }
 
+// How many files the page may hold open at once.
+constexpr std::size_t kMaxOpenFiles = 32;
+
+// The options of "open", each false unless the page sets it to true.
+struct OpenOptions {
+  bool read = false;
+  bool write = false;
+  bool append = false;
+  bool truncate = false;
+  bool create = false;
+  bool create_new = false;
+};
+
+// The options of a call to "open", or the reason they are malformed.
+Result<OpenOptions> open_options(const shell::Json& args) {
+  OpenOptions out;
+  const auto options = args.find("options");
+  if (options == args.end() || options->is_null()) return out;
+  if (!options->is_object()) return Result<OpenOptions>::failure("\"options\" must be an object");
+  const std::pair<const char*, bool*> fields[] = {
+      {"read", &out.read},         {"write", &out.write},   {"append", &out.append},
+      {"truncate", &out.truncate}, {"create", &out.create}, {"createNew", &out.create_new},
+  };
+  for (const auto& [name, field] : fields) {
+    const auto it = options->find(name);
+    if (it == options->end() || it->is_null()) continue;
+    if (!it->is_boolean())
+      return Result<OpenOptions>::failure(std::string("option \"") + name +
+                                          "\" must be true or false");
+    *field = it->get<bool>();
+  }
+  return out;
+}
+
+// The open(2) flags of `options` (which do not read): writing only, and
+// nothing that was not asked for (no truncation, no creation).
+Result<int> open_flags(const OpenOptions& options) {
+  if (!options.write && !options.append)
+    return Result<int>::failure("open needs \"write\" or \"append\"");
+  if (options.truncate && options.append)
+    return Result<int>::failure("\"truncate\" and \"append\" exclude each other");
+  int flags = O_WRONLY | O_CLOEXEC;
+  if (options.append) flags |= O_APPEND;
+  if (options.truncate) flags |= O_TRUNC;
+  if (options.create_new)
+    flags |= O_CREAT | O_EXCL;
+  else if (options.create)
+    flags |= O_CREAT;
+  return flags;
+}
+
 // Writes all of `bytes` to `fd`.
 Status write_all(int fd, const std::vector<std::uint8_t>& bytes) {
   std::size_t done = 0;
@@ -43,11 +94,12 @@ Status write_all(int fd, const std::vector<std::uint8_t>& bytes) {
 
 // File writes, limited to the files the user picked in the save dialog of
 // this process; any other path is refused before anything is created.
-// Bytes arrive as Base64 text in "data".
+// Bytes arrive as Base64 text in "data". Files opened by a page belong to
+// it: they close when it goes away, and it may hold only a few at once.
 class FileSystem final : public shell::Plugin {
  public:
   ~FileSystem() override {
-    for (const auto& [rid, fd] : open_) ::close(fd);
+    for (const auto& [rid, file] : open_) ::close(file.fd);
   }
 
   [[nodiscard]] std::string_view name() const override { return "fs"; }
@@ -64,10 +116,16 @@ class FileSystem final : public shell::Plugin {
                        [this](const shell::Call& call, shell::Reply reply) { write(call, reply); });
     bridge.add_command("plugin:resources|close",
                        [this](const shell::Call& call, shell::Reply reply) { close(call, reply); });
+    bridge.on_page_gone([this](std::string_view window) { close_all(window); });
     return Status::ok();
   }
 
  private:
+  struct OpenFile {
+    std::string window;  // whose page opened it
+    int fd = -1;
+  };
+
   // The picked path of the call, or an answer that refuses it.
   std::optional<std::string> allowed_path(const shell::Call& call, shell::Reply& reply) const {
     const auto path = path_arg(call.args);
@@ -93,17 +151,15 @@ class FileSystem final : public shell::Plugin {
     return bytes;
   }
 
-  static int open_file(const std::string& path, bool append) {
-    const int mode = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    return ::open(path.c_str(), mode, 0644);
-  }
-
   void write_file(const shell::Call& call, shell::Reply& reply) const {
     const auto path = allowed_path(call, reply);
     if (!path) return;
     const auto bytes = data_arg(call, reply);
     if (!bytes) return;
-    const int fd = open_file(*path, flag(call.args, "append"));
+    // The whole file is written: replaced, unless appended to.
+    const bool append = flag(call.args, "append");
+    const int fd =
+        ::open(path->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
     if (fd < 0) return reply.fail("cannot write \"" + *path + "\": " + os_error(errno));
     Status st = write_all(fd, *bytes);
     if (::close(fd) != 0 && st) st = Status::error(os_error(errno));
@@ -114,10 +170,20 @@ class FileSystem final : public shell::Plugin {
   void open(const shell::Call& call, shell::Reply& reply) {
     const auto path = allowed_path(call, reply);
     if (!path) return;
-    const int fd = open_file(*path, flag(call.args, "append"));
+    const Result<OpenOptions> options = open_options(call.args);
+    if (!options) return reply.error(CallError::Invalid, options.error());
+    // The page is granted no file reads, not even of a file it picked.
+    if (options.value().read)
+      return reply.error(CallError::NotAllowed, "reading \"" + *path + "\" is not allowed");
+    const Result<int> flags = open_flags(options.value());
+    if (!flags) return reply.error(CallError::Invalid, flags.error());
+    if (open_.size() >= kMaxOpenFiles)
+      return reply.fail("cannot open \"" + *path + "\": " + std::to_string(kMaxOpenFiles) +
+                        " files are open already");
+    const int fd = ::open(path->c_str(), flags.value(), 0644);
     if (fd < 0) return reply.fail("cannot open \"" + *path + "\": " + os_error(errno));
     const std::uint64_t rid = next_rid_++;
-    open_.emplace(rid, fd);
+    open_.emplace(rid, OpenFile{call.window, fd});
     reply.ok(rid);
   }
 
@@ -128,11 +194,11 @@ class FileSystem final : public shell::Plugin {
       return std::nullopt;
     }
     const auto it = open_.find(rid->get<std::uint64_t>());
-    if (it == open_.end()) {
+    if (it == open_.end() || it->second.window != call.window) {
       reply.fail("no open file " + rid->dump());
       return std::nullopt;
     }
-    return it->second;
+    return it->second.fd;
   }
 
   void write(const shell::Call& call, shell::Reply& reply) const {
@@ -152,8 +218,16 @@ class FileSystem final : public shell::Plugin {
     reply.ok();
   }
 
+  void close_all(std::string_view window) {
+    std::erase_if(open_, [window](const auto& entry) {
+      if (entry.second.window != window) return false;
+      ::close(entry.second.fd);
+      return true;
+    });
+  }
+
   shell::App* app_ = nullptr;
-  std::map<std::uint64_t, int> open_;
+  std::map<std::uint64_t, OpenFile> open_;
   std::uint64_t next_rid_ = 1;
 };
 

@@ -78,7 +78,11 @@ class Notification final : public shell::Plugin {
     const std::string title = text_option(options, "title");
     if (title.empty())
       return reply.error(shell::CallError::Invalid, "a notification needs a \"title\"");
-    const std::string body = text_option(options, "body");
+    // The service draws the body as markup; the page's text is only text.
+    // The summary is plain text to the service already.
+    gchar* escaped = g_markup_escape_text(text_option(options, "body").c_str(), -1);
+    const std::string body = escaped;
+    g_free(escaped);
     const std::string icon = text_option(options, "icon");
     GDBusConnection* connection = bus();
     if (!connection) return reply.fail("no notification service: there is no session bus");

@@ -66,12 +66,25 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* erro
 
 gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                    gpointer user_data) {
-  const auto* app = static_cast<const App*>(user_data);
-  app->log(Level::Error, kLogTarget,
-           reason == WEBKIT_WEB_PROCESS_CRASHED ? "the web process crashed; reloading"
-                                                : "the web process ran out of memory; reloading");
-  webkit_web_view_reload(view);
+  static_cast<App*>(user_data)->web_process_ended(view, reason);
   return TRUE;
+}
+
+// Shown in place of the app when its view keeps failing: built in, no
+// script, nothing loaded from anywhere.
+std::string stopped_page(const std::string& product) {
+  gchar* name = g_markup_escape_text(product.c_str(), -1);
+  const std::string n = name;
+  g_free(name);
+  return "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + n +
+         " stopped</title></head>"
+         "<body style=\"font: 15px/1.5 sans-serif; margin: 3em; color: #222; background: #fff\">"
+         "<h1 style=\"font-size: 20px\">The " +
+         n +
+         " view stopped</h1>"
+         "<p>Its page ended unexpectedly several times in a row, so it is not reloaded again.</p>"
+         "<p>To restart, close this window and start " +
+         n + " again.</p></body></html>";
 }
 
 }  // namespace
@@ -100,9 +113,12 @@ Status Window::focus() {
 App::App(const config::Context& context, std::vector<std::string> args)
     : context_(context),
       args_(std::move(args)),
-      bridge_(context.grants, [this](std::string_view label, const std::string& script) {
-        if (Window* window = webview_window(label)) run_in_page(window->web_view(), script);
-      }) {
+      bridge_(
+          context.grants,
+          [this](std::string_view label, const std::string& script) {
+            if (Window* window = webview_window(label)) run_in_page(window->web_view(), script);
+          },
+          new_bridge_secret()) {
   add_core_commands(*this);
 }
 
@@ -162,6 +178,14 @@ Status App::create_windows() {
 }
 
 Status App::create_window(const config::WindowConfig& config) {
+  // With window-level drag and drop off, the web view stays the drop target:
+  // dropped files reach the page as DOM drag-and-drop events, and whatever
+  // navigation a drop might start stays on the app's origin
+  // (on_decide_policy). This shell has no window-level handling to take
+  // them instead.
+  if (config.drag_drop)
+    return Status::error("window \"" + config.label +
+                         "\": window-level drag and drop is not supported by this shell");
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, config.devtools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -233,6 +257,30 @@ Status App::create_window(const config::WindowConfig& config) {
   if (config.visible) gtk_widget_show_all(GTK_WIDGET(gtk));
   if (config.visible && config.focus) gtk_window_present(gtk);
   return Status::ok();
+}
+
+void App::web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason) {
+  Window* window = nullptr;
+  for (auto& w : windows_)
+    if (w->web_view() == view) window = w.get();
+  const std::string what = reason == WEBKIT_WEB_PROCESS_CRASHED ? "the web process crashed"
+                           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                               ? "the web process ran out of memory"
+                               : "the web process ended";
+  if (!window) return;
+  if (window->stopped) {
+    log(Level::Error, kLogTarget, what + " while the stopped page was shown");
+    return;
+  }
+  if (window->reloads.take(ReloadBudget::Clock::now())) {
+    log(Level::Error, kLogTarget, what + "; reloading");
+    webkit_web_view_reload(view);
+    return;
+  }
+  window->stopped = true;
+  log(Level::Error, kLogTarget,
+      what + " again after three reloads within a minute; showing the stopped page");
+  webkit_web_view_load_html(view, stopped_page(context_.config.product_name).c_str(), nullptr);
 }
 
 void App::notify_resized(GtkWidget* widget, bool state_changed) {

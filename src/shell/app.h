@@ -16,6 +16,7 @@
 #include "shell/gobject.h"
 #include "shell/log.h"
 #include "shell/plugin.h"
+#include "shell/reload_budget.h"
 #include "shell/status.h"
 
 namespace ovela::shell {
@@ -37,6 +38,11 @@ class Window {
 
   // The size last sent to the page with a resize event.
   std::pair<int, int> last_size{0, 0};
+
+  // Reloads after the web process ended: three a minute, then the view
+  // shows the stopped page and stays there.
+  ReloadBudget reloads{3, std::chrono::minutes(1)};
+  bool stopped = false;
 
  private:
   std::string label_;
@@ -108,6 +114,9 @@ class App {
   void forget_page(WebKitWebView* view);
   // A window's size or state changed: its page gets a resize event.
   void notify_resized(GtkWidget* widget, bool state_changed);
+  // The web process of `view` ended: reloaded while the budget lasts, else
+  // the stopped page.
+  void web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason);
 
  private:
   Status create_window(const config::WindowConfig& config);

@@ -1,9 +1,16 @@
 #include "shell/bridge.h"
 
 #include <glib.h>
+#include <sys/random.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <exception>
+#include <limits>
+#include <stdexcept>
 
 namespace ovela::shell {
 
@@ -96,14 +103,92 @@ std::optional<std::vector<std::uint8_t>> bytes_from_base64(std::string_view text
   return bytes;
 }
 
+std::optional<int> page_int(const Json& value) {
+  if (value.is_number_integer()) {
+    // Compared as the type it is stored as: no conversion can wrap.
+    if (value.is_number_unsigned()) {
+      const auto n = value.get<std::uint64_t>();
+      if (n > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+      return static_cast<int>(n);
+    }
+    const auto n = value.get<std::int64_t>();
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+      return std::nullopt;
+    return static_cast<int>(n);
+  }
+  if (!value.is_number_float()) return std::nullopt;
+  const double d = std::trunc(value.get<double>());
+  if (!std::isfinite(d) || d < std::numeric_limits<int>::min() ||
+      d > std::numeric_limits<int>::max())
+    return std::nullopt;
+  return static_cast<int>(d);
+}
+
 bool valid_event_name(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
     return g_ascii_isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_';
   });
 }
 
-Bridge::Bridge(const config::GrantTable& grants, Deliver deliver)
-    : grants_(grants), deliver_(std::move(deliver)) {
+bool nests_within(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
+std::string new_bridge_secret() {
+  std::array<unsigned char, 32> bytes{};
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = getrandom(bytes.data() + done, bytes.size() - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    // Without randomness there is no secret worth the name: a programming
+    // or platform fault, not something to run without.
+    if (n < 0) throw std::runtime_error("no random bytes for the bridge secret");
+    done += static_cast<std::size_t>(n);
+  }
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (const unsigned char b : bytes) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", b);
+    hex += pair;
+  }
+  return hex;
+}
+
+namespace {
+
+// Compares without stopping at the first difference.
+bool same_secret(std::string_view given, std::string_view expected) {
+  if (given.size() != expected.size() || expected.empty()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < given.size(); ++i)
+    diff |= static_cast<unsigned char>(given[i] ^ expected[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+Bridge::Bridge(const config::GrantTable& grants, Deliver deliver, std::string secret)
+    : grants_(grants), deliver_(std::move(deliver)), secret_(std::move(secret)) {
   add_command("plugin:event|listen", [this](const Call& c, Reply r) { listen(c, std::move(r)); });
   add_command("plugin:event|unlisten",
               [this](const Call& c, Reply r) { unlisten(c, std::move(r)); });
@@ -128,9 +213,18 @@ void Bridge::add_command(std::string key, Command command) {
 }
 
 void Bridge::handle(std::string_view window, std::string_view message, Reply reply) {
+  if (!nests_within(message, kMaxCallDepth))
+    return reply.error(CallError::Invalid, "invalid call: nested deeper than " +
+                                               std::to_string(kMaxCallDepth) + " levels");
   Json parsed = Json::parse(message, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object())
     return reply.error(CallError::Invalid, "invalid call: the message is not a JSON object");
+  // Only the bridge script of the app's own top document knows the secret;
+  // a sub-frame reaches the same message handler without it.
+  const std::optional<std::string> secret = string_arg(parsed, "secret");
+  if (!secret || !same_secret(*secret, secret_))
+    return reply.error(CallError::NotAllowed,
+                       "the call is not allowed: it does not come from the app's page");
   std::optional<std::string> key = string_arg(parsed, "cmd");
   if (!key) return reply.error(CallError::Invalid, "invalid call: no command named");
 
@@ -203,6 +297,7 @@ void Bridge::deliver(std::string_view window, std::string_view event, const Json
 
 void Bridge::forget_window(std::string_view window) {
   std::erase_if(listeners_, [window](const auto& entry) { return entry.second.window == window; });
+  for (const PageGone& hook : page_gone_) hook(window);
 }
 
 }  // namespace ovela::shell

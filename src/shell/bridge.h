@@ -65,19 +65,41 @@ using Command = std::function<void(const Call& call, Reply reply)>;
 // with padding to a multiple of four.
 std::optional<std::vector<std::uint8_t>> bytes_from_base64(std::string_view text);
 
+// A number from the page as an int: a finite number inside the int range,
+// rounded toward zero; anything else (not a number, too large) is none.
+std::optional<int> page_int(const Json& value);
+
 // Whether `name` can name an event: letters, digits, "-", "/", ":" and "_".
 bool valid_event_name(std::string_view name);
 
-// The page's way into native code. Every call is checked against the grant
-// table for the calling window before anything runs; a granted key with no
-// command here answers "unsupported". Also carries events from native code
-// to the listeners that pages registered through the event commands.
+// How deep the arrays and objects of one call text may nest, the call object
+// itself being the first level. No command needs more; deeper text is
+// refused before it is parsed, since parsing and copying it recurse.
+inline constexpr std::size_t kMaxCallDepth = 64;
+
+// Whether the arrays and objects of the JSON `text` nest at most `limit`
+// levels deep. Reads the text only (strings skipped); says nothing about
+// whether it is valid JSON.
+bool nests_within(std::string_view text, std::size_t limit);
+
+// A fresh secret for one run of the program: 32 random bytes as hex.
+std::string new_bridge_secret();
+
+// The page's way into native code. Every call must carry the secret that
+// only the bridge script in the app's top document knows (sub-frames get the
+// message handler too, but not the secret), and is then checked against the
+// grant table for the calling window before anything runs; a granted key
+// with no command here answers "unsupported". Also carries events from
+// native code to the listeners that pages registered through the event
+// commands.
 class Bridge {
  public:
   // Runs `script` in the page of the window labelled `window`.
   using Deliver = std::function<void(std::string_view window, const std::string& script)>;
+  // Told when the page of a window went away.
+  using PageGone = std::function<void(std::string_view window)>;
 
-  Bridge(const config::GrantTable& grants, Deliver deliver);
+  Bridge(const config::GrantTable& grants, Deliver deliver, std::string secret);
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
@@ -85,8 +107,11 @@ class Bridge {
   // initialise.
   void add_command(std::string key, Command command);
 
+  // The secret the bridge script sends with every call.
+  [[nodiscard]] const std::string& secret() const { return secret_; }
+
   // Takes one message from the page of `window`: JSON text
-  // {"cmd": "<key>", "args": {...}}.
+  // {"secret": "<secret>", "cmd": "<key>", "args": {...}}.
   void handle(std::string_view window, std::string_view message, Reply reply);
 
   // Sends an event to every listener of `event`, or to those of one window.
@@ -94,8 +119,11 @@ class Bridge {
   void emit_to(std::string_view window, std::string_view event, const Json& payload);
 
   // The page of `window` went away (reload, navigation, close): its
-  // listeners go with it.
+  // listeners go with it, and every `on_page_gone` hook is told.
   void forget_window(std::string_view window);
+
+  // Plug-ins that hold something for a page (open files) let go of it here.
+  void on_page_gone(PageGone hook) { page_gone_.push_back(std::move(hook)); }
 
   [[nodiscard]] std::size_t listener_count() const { return listeners_.size(); }
 
@@ -112,6 +140,8 @@ class Bridge {
 
   const config::GrantTable& grants_;
   Deliver deliver_;
+  std::string secret_;
+  std::vector<PageGone> page_gone_;
   std::map<std::string, Command, std::less<>> commands_;
   std::map<std::uint64_t, Listener> listeners_;
   std::uint64_t next_listener_ = 1;

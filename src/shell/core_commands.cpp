@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <system_error>
 
@@ -209,13 +210,16 @@ void add_window_queries(App& app) {
     if (!w) return reply.fail("the calling window is gone");
     const auto x = call.args.find("x");
     const auto y = call.args.find("y");
-    if (x == call.args.end() || y == call.args.end() || !x->is_number() || !y->is_number())
-      return reply.error(CallError::Invalid, "monitor_from_point needs numbers \"x\" and \"y\"");
+    const std::optional<int> dx = x == call.args.end() ? std::nullopt : page_int(*x);
+    const std::optional<int> dy = y == call.args.end() ? std::nullopt : page_int(*y);
+    if (!dx || !dy)
+      return reply.error(CallError::Invalid,
+                         "monitor_from_point needs numbers \"x\" and \"y\" in the int range");
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w->gtk_window()));
     // Device pixels in, logical pixels for GDK.
     const int scale = scale_of(*w);
-    const int px = static_cast<int>(x->get<double>()) / scale;
-    const int py = static_cast<int>(y->get<double>()) / scale;
+    const int px = *dx / scale;
+    const int py = *dy / scale;
     for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
       GdkMonitor* monitor = gdk_display_get_monitor(display, i);
       GdkRectangle area;
@@ -244,7 +248,13 @@ void add_window_queries(App& app) {
     const auto value = call.args.find("value");
     std::int64_t count = 0;
     if (value != call.args.end() && !value->is_null()) {
-      if (!value->is_number_integer() || value->get<std::int64_t>() < 0)
+      // Read as the type it is stored as: a huge unsigned number must not
+      // turn into some other count.
+      const bool whole =
+          value->is_number_unsigned()
+              ? value->get<std::uint64_t>() <= std::numeric_limits<std::int64_t>::max()
+              : value->is_number_integer() && value->get<std::int64_t>() >= 0;
+      if (!whole)
         return reply.error(CallError::Invalid, "the badge count must be a whole number from 0");
       count = value->get<std::int64_t>();
     }

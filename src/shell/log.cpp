@@ -24,6 +24,38 @@ std::string_view level_name(Level level) {
   return "INFO";
 }
 
+namespace {
+
+// Appends `text` with every control character written as an escape, so that
+// no record can end its line early and forge the next one.
+void append_one_line(std::string& line, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    // C1 controls (U+0080 to U+009F) in UTF-8: 0xC2 then 0x80 to 0x9F.
+    const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c >= 0x20 && c != 0x7F && !c1) {
+      line += static_cast<char>(c);
+      continue;
+    }
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if (c == '\t') {
+      line += "\\t";
+    } else {
+      const unsigned code = c1 ? static_cast<unsigned char>(text[++i]) : c;
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", code);
+      line += escape;
+    }
+  }
+}
+
+}  // namespace
+
 std::string format_record(std::chrono::system_clock::time_point when, std::string_view target,
                           Level level, std::string_view message) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
@@ -36,11 +68,11 @@ std::string format_record(std::chrono::system_clock::time_point when, std::strin
   line.reserve(40 + target.size() + message.size());
   line += stamp;
   line += '[';
-  line += target;
+  append_one_line(line, target);
   line += "][";
   line += level_name(level);
   line += "] ";
-  line += message;
+  append_one_line(line, message);
   line += '\n';
   return line;
 }

@@ -19,6 +19,9 @@ enum class Level : std::uint8_t { Error = 1, Warn, Info, Debug, Trace };
 std::string_view level_name(Level level);
 
 // One record as a line: "[date][time][target][LEVEL] message\n", in UTC.
+// Control characters of the target and message are written as escapes (a
+// line break as the two characters \n, ESC as \u001b), so a record is
+// always one line.
 std::string format_record(std::chrono::system_clock::time_point when, std::string_view target,
                           Level level, std::string_view message);
 

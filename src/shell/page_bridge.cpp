@@ -50,8 +50,11 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessage
 }  // namespace
 
 void attach_page_bridge(WebKitUserContentManager* content, Bridge& bridge, std::string label) {
+  // The secret is hex, so it needs no quoting inside the string literal.
+  const std::string source =
+      std::string("(") + ovela_page_bridge_script + ")(\"" + bridge.secret() + "\");";
   WebKitUserScript* script =
-      webkit_user_script_new(ovela_page_bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);

@@ -4,7 +4,7 @@
 
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { BrowserContext, Page } from "playwright-core";
-import { signIn, startFrameSite, type FrameSite } from "./frame/framePage";
+import { FRONT_PAGE, signIn, startFrameSite, type FrameSite } from "./frame/framePage";
 
 let site: FrameSite;
 let context: BrowserContext | undefined;
@@ -29,7 +29,7 @@ async function openFrame(email = "alice@northwind.test"): Promise<Page> {
   await page.goto(`${site.origin}/login`);
   await signIn(site, page, email);
   await page.goto(`${site.origin}/dashboard`);
-  await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
+  await page.waitForSelector(FRONT_PAGE);
   return page;
 }
 
@@ -65,7 +65,7 @@ describe("the auto-agent banner", () => {
     await banner(page).getByRole("button", { name: "Dismiss" }).click();
     expect(await banner(page).count()).toBe(0);
     await page.reload();
-    await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
+    await page.waitForSelector(FRONT_PAGE);
     await site.control.waitForRequests({ origin: "app", method: "GET", path: "/api/managed" }, 2);
     expect(await banner(page).count()).toBe(0);
   });

@@ -5,7 +5,7 @@
 
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { BrowserContext, Page } from "playwright-core";
-import { signIn, startFrameSite, type FrameSite } from "./frame/framePage";
+import { FRONT_PAGE, frontPage, signIn, startFrameSite, type FrameSite } from "./frame/framePage";
 
 let site: FrameSite;
 let context: BrowserContext;
@@ -31,22 +31,13 @@ async function openFrame(path: string, email = "alice@northwind.test"): Promise<
   await page.goto(`${site.origin}/login`);
   await signIn(site, page, email);
   await page.goto(`${site.origin}${path}`);
-  await page.waitForSelector(
-    "[data-tab-pane]:not([inert]) :is([data-not-yet-available], [data-room])",
-  );
+  await page.waitForSelector(FRONT_PAGE);
   return page;
 }
 
 const pathOf = (page: Page) => page.evaluate(() => location.pathname + location.search);
 const historyLength = (page: Page) => page.evaluate(() => history.length);
-/** The stand-in's screen name in the page in front, or "Room" for the room screen. */
-const frontScreen = (page: Page) =>
-  page.evaluate(() => {
-    const pane = document.querySelector("[data-tab-pane]:not([inert])");
-    if (pane?.querySelector("[data-room]")) return "Room";
-    const standIn = pane?.querySelector("section[data-not-yet-available]");
-    return standIn?.getAttribute("data-not-yet-available") ?? null;
-  });
+const frontScreen = frontPage;
 const tabLabels = (page: Page) =>
   page
     .locator('[role="tablist"] [role="tab"]')
@@ -258,7 +249,7 @@ describe("in-app tabs", () => {
     await page.waitForFunction(() => location.pathname === "/dashboard/works");
 
     await page.reload();
-    await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
+    await page.waitForSelector(FRONT_PAGE);
     await expect.poll(() => tabLabels(page)).toEqual(["Home", "Logs", "Works"]);
     await expect.poll(() => selectedLabel(page)).toBe("Works");
     // Restored tabs stay unrendered until first shown.
@@ -337,7 +328,10 @@ describe("the tab strip", () => {
 
   it("opens the sidebar's New menu inside the window", async () => {
     const page = await openFrame("/dashboard");
-    await page.getByRole("button", { name: "New", exact: true }).click();
+    await page
+      .getByRole("navigation", { name: "Sidebar" })
+      .getByRole("button", { name: "New", exact: true })
+      .click();
     const menu = (await page.getByRole("menu", { name: "New" }).boundingBox())!;
     expect(menu.x).toBeGreaterThanOrEqual(0);
     expect(menu.x + menu.width).toBeLessThanOrEqual(1280);
@@ -439,7 +433,7 @@ describe("narrow layouts", () => {
       ),
     );
     await page.reload();
-    await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
+    await page.waitForSelector(FRONT_PAGE);
     expect(await page.locator("[data-tab-strip]").count()).toBe(0);
     await page.keyboard.press("Control+2");
     await page.keyboard.press("Control+w");

@@ -5,7 +5,7 @@
 
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { BrowserContext, Page } from "playwright-core";
-import { signIn, startFrameSite, type FrameSite } from "./frame/framePage";
+import { FRONT_PAGE, signIn, startFrameSite, type FrameSite } from "./frame/framePage";
 
 let site: FrameSite;
 let context: BrowserContext | undefined;
@@ -35,7 +35,7 @@ async function openFrame(
   await page.goto(`${site.origin}/login`);
   await signIn(site, page, email);
   await page.goto(`${site.origin}${path}`);
-  await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
+  await page.waitForSelector(FRONT_PAGE);
   return page;
 }
 
@@ -66,7 +66,7 @@ describe("wide windows", () => {
     await sidebar(page).waitFor({ state: "detached" });
     expect(await pageColumnLeft(page)).toBe(0);
     await page.reload();
-    await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
+    await page.waitForSelector(FRONT_PAGE);
     expect(await sidebar(page).count()).toBe(0);
 
     await page.mouse.move(3, 400);
@@ -107,9 +107,9 @@ describe("phones", () => {
     await page.waitForFunction(
       () => location.pathname + location.search === "/dashboard?tab=rooms",
     );
-    expect(await bar.getByRole("button", { name: "Team" }).getAttribute("aria-current")).toBe(
-      "page",
-    );
+    await expect
+      .poll(() => bar.getByRole("button", { name: "Team" }).getAttribute("aria-current"))
+      .toBe("page");
   });
 });
 

@@ -2,7 +2,9 @@
 // through the bridge globals (driven by the probe's steps) and reports the
 // answers on standard output.
 
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { homedir } from "node:os";
+import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { answers, runProbeSteps, TestRun, windowsNamed, type Program, type Step } from "./harness";
 
@@ -84,5 +86,53 @@ describe("page bridge", () => {
       { invoke: "plugin:event|listen", args: { event: "ok-name" } },
     ]);
     expect(answers(p).map((a) => a.kind)).toEqual(["invalid", "invalid"]);
+  });
+
+  it("refuses granted commands from sub-frames, which never hold the bridge's secret", async () => {
+    // The top page adds a sandboxed frame (origin "null") and a same-origin
+    // frame; each frame's own script posts straight to the message handler
+    // that the web view exposes in every frame.
+    const top = join(run.home.dir, "frames.js");
+    writeFileSync(
+      top,
+      `for (const [name, sandbox] of [["sandboxed", "allow-scripts"], ["same-origin", null]]) {
+        const frame = document.createElement("iframe");
+        if (sandbox) frame.setAttribute("sandbox", sandbox);
+        frame.srcdoc = '<body data-frame="' + name + '">frame</body>';
+        document.documentElement.appendChild(frame);
+      }`,
+    );
+    const inFrame = join(run.home.dir, "in-frame.js");
+    writeFileSync(
+      inFrame,
+      `if (window.top !== window) {
+        const probe = window.webkit.messageHandlers.ovelaProbe;
+        const report = (m) => probe.postMessage(JSON.stringify({
+          event: "frame-answer", frame: document.body.dataset.frame,
+          sameOrigin: (() => { try { return Boolean(parent.document); } catch { return false; } })(),
+          bridge: typeof window.__ovelaShell, ...m }));
+        window.webkit.messageHandlers.ovelaShell
+          .postMessage(JSON.stringify({
+            cmd: "plugin:path|resolve_directory", args: { directory: "home" } }))
+          .then((text) => report({ answer: JSON.parse(text) }), (e) => report({ failed: String(e) }));
+      }`,
+    );
+    const p = await runProbeSteps(
+      run,
+      [{ invoke: "plugin:path|resolve_directory", args: { directory: "home" } }],
+      { OVELA_PROBE_SCRIPT: top, OVELA_PROBE_FRAME_SCRIPT: inFrame },
+    );
+    const frameAnswers = () => p.probes.filter((e) => e.event === "frame-answer");
+    await p.until("both frames' answers", () => frameAnswers().length === 2 || undefined);
+    const byFrame = Object.fromEntries(frameAnswers().map((a) => [a.frame, a]));
+    expect(byFrame["sandboxed"]).toMatchObject({ sameOrigin: false, bridge: "undefined" });
+    expect(byFrame["same-origin"]).toMatchObject({ sameOrigin: true, bridge: "undefined" });
+    for (const a of frameAnswers()) {
+      expect(a.answer).toMatchObject({ kind: "not-allowed" });
+      expect(JSON.stringify(a.answer)).not.toContain(homedir());
+      expect(JSON.stringify(a.answer)).not.toContain(run.home.dir);
+    }
+    // The top page's own call still works.
+    expect(answers(p)[0]!.ok).toBe(run.home.dir);
   });
 });

@@ -119,6 +119,29 @@ describe("app and window queries", () => {
     ]);
   });
 
+  it("takes page numbers only inside the int range, never casting them", async () => {
+    const table: [unknown, unknown, string | null][] = [
+      [10, 10, "monitor"],
+      [10.9, 0.5, "monitor"],
+      [2147483647, 0, "none"],
+      [1e300, 0, "invalid"],
+      [0, -1e300, "invalid"],
+      [2147483648, 0, "invalid"],
+      [0, -2147483649, "invalid"],
+      [Number.MAX_SAFE_INTEGER * 4, 0, "invalid"],
+      ["1", 0, "invalid"],
+      [null, 0, "invalid"],
+    ];
+    const p = await runProbeSteps(
+      run,
+      table.map(([x, y]) => ({ invoke: "plugin:window|monitor_from_point", args: { x, y } })),
+    );
+    const got = answers(p).map((a) =>
+      a.kind ? a.kind : a.ok === null ? "none" : (a.ok as { size?: unknown }).size ? "monitor" : a,
+    );
+    expect(got).toEqual(table.map(([, , want]) => want));
+  });
+
   // The only test that asks for the theme: the first question would start the
   // desktop's real portal, which then keeps the name for the session.
   it("reads the colour preference from the desktop portal", async () => {

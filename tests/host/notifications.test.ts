@@ -42,6 +42,23 @@ describe("notifications", () => {
     expect(click.payload).toEqual({ id: 7, action: "default" });
   });
 
+  it("sends the body as text, never as markup the service would draw", async () => {
+    const stub = run.launch("bus-name-stub", ["--notifications"]);
+    await stub.until("the stub to own the name", () => stub.stdout.includes("owned") || undefined);
+    const body = `1 < 2 & <a href="https://x.test">link</a> <img src='file:///etc/hostname'>`;
+    const p = await runProbeSteps(run, [
+      { invoke: "plugin:notification|notify", args: { options: { title: "Tom & Jerry", body } } },
+    ]);
+    expect(answers(p)[0]!.ok).toBe(7);
+    const shown = await stub.until("the notification at the service", () =>
+      stub.stdout.find((l) => l.startsWith("notify ")),
+    );
+    expect(shown).toBe(
+      "notify \tTom & Jerry\t1 &lt; 2 &amp; &lt;a href=&quot;https://x.test&quot;&gt;link&lt;/a&gt; " +
+        "&lt;img src=&apos;file:///etc/hostname&apos;&gt;",
+    );
+  });
+
   it("answers a clear error when there is no session bus, and refuses a notification without a title", async () => {
     const p = await runProbeSteps(
       run,

@@ -3,7 +3,8 @@
 //
 // A test may add a script of its own (the file named by OVELA_PROBE_SCRIPT),
 // run in the page once the document is parsed; it reports through the same
-// channel.
+// channel. OVELA_PROBE_FRAME_SCRIPT names one run the same way in every frame,
+// sub-frames included, as a frame's own script would.
 //
 // The environment variable OVELA_PROBE_STEPS (read here and nowhere in the
 // program) may hold a JSON list of steps the page takes through the bridge
@@ -105,6 +106,24 @@ std::string probe_steps() {
   return steps.dump();
 }
 
+// The script in the file that the variable `name` names, if any, run once
+// the document is parsed.
+void add_script_file(WebKitUserContentManager* content, const char* name,
+                     WebKitUserContentInjectedFrames frames) {
+  const char* path = g_getenv(name);
+  if (!path) return;
+  gchar* text = nullptr;
+  if (!g_file_get_contents(path, &text, nullptr, nullptr)) {
+    std::fprintf(stderr, "page probe: cannot read %s\n", path);
+    return;
+  }
+  WebKitUserScript* extra = webkit_user_script_new(
+      text, frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, extra);
+  webkit_user_script_unref(extra);
+  g_free(text);
+}
+
 }  // namespace
 
 void attach_page_probe(WebKitUserContentManager* content) {
@@ -115,19 +134,8 @@ void attach_page_probe(WebKitUserContentManager* content) {
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 
-  if (const char* path = g_getenv("OVELA_PROBE_SCRIPT")) {
-    gchar* text = nullptr;
-    if (g_file_get_contents(path, &text, nullptr, nullptr)) {
-      WebKitUserScript* extra =
-          webkit_user_script_new(text, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
-      webkit_user_content_manager_add_script(content, extra);
-      webkit_user_script_unref(extra);
-      g_free(text);
-    } else {
-      std::fprintf(stderr, "page probe: cannot read %s\n", path);
-    }
-  }
+  add_script_file(content, "OVELA_PROBE_SCRIPT", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  add_script_file(content, "OVELA_PROBE_FRAME_SCRIPT", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   g_signal_connect(content, "script-message-received::ovelaProbe", G_CALLBACK(on_message), nullptr);
   webkit_user_content_manager_register_script_message_handler(content, "ovelaProbe");
 }

@@ -61,6 +61,20 @@ describe("second launch", () => {
     expect(linkEvents(first)).toEqual([["ovela://thread/t9"]]);
   });
 
+  it("refuses a handed-over link longer than 8 KB and records only its length", async () => {
+    const first = await runningInstance();
+    const long = "ovela://room/" + "x".repeat(100_000);
+    expect(await launch("ovela", [long]).exited).toBe(0);
+    expect(await launch("ovela", ["ovela://room/after"]).exited).toBe(0);
+    await first.until("the last link", () => linkEvents(first).length > 0 || undefined);
+    expect(linkEvents(first)).toEqual([["ovela://room/after"]]);
+    const record = first.stdout.find((l) => l.includes("refused a link of"));
+    expect(record).toMatch(
+      /\[WARN\] refused a link of 100013 bytes: a link may hold at most 8192$/,
+    );
+    expect(first.stdout.join("\n")).not.toContain("xxxxxxxx");
+  });
+
   it("finds the running instance's object at the path derived from the bus name", async () => {
     await runningInstance();
     const xml = execFileSync(

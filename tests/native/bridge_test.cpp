@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,19 +21,34 @@ using ovela::shell::valid_event_name;
 
 namespace {
 
+constexpr const char* kSecret = "5ecret";
+
+// `message` (JSON object text) with the bridge script's secret added.
+std::string with_secret(std::string_view message) {
+  if (!message.starts_with('{')) return std::string(message);
+  return std::string(R"({"secret":")") + kSecret + "\"" + (message.size() > 2 ? "," : "") +
+         std::string(message.substr(1));
+}
+
 // A bridge over the real grant table whose deliveries are recorded.
 struct Harness {
   GrantTable grants = build_grants("main");
   std::vector<std::pair<std::string, std::string>> delivered;  // window, script
-  Bridge bridge{grants, [this](std::string_view window, const std::string& script) {
+  Bridge bridge{grants,
+                [this](std::string_view window, const std::string& script) {
                   delivered.emplace_back(window, script);
-                }};
+                },
+                kSecret};
 
   // Calls `key` from `window` and answers the parsed answer.
   Json call(std::string_view window, const std::string& key, const Json& args = Json::object()) {
-    return send(window, Json{{"cmd", key}, {"args", args}}.dump());
+    return send(window, Json{{"secret", kSecret}, {"cmd", key}, {"args", args}}.dump());
   }
+  // Sends `message` as it stands, with the secret added.
   Json send(std::string_view window, std::string_view message) {
+    return send_raw(window, with_secret(message));
+  }
+  Json send_raw(std::string_view window, std::string_view message) {
     std::optional<std::string> answer;
     bridge.handle(window, message, Reply([&](std::string text) { answer = std::move(text); }));
     EXPECT_TRUE(answer.has_value()) << "no answer to " << message;
@@ -60,6 +76,98 @@ TEST(Bridge, RefusesBeforeAnyCommandRuns) {
 
   EXPECT_EQ(h.call("main", "plugin:dialog|save"), (Json{{"ok", nullptr}}));
   EXPECT_EQ(ran, 1);
+}
+
+TEST(Bridge, RefusesCallsWithoutTheSecretBeforeTheGrantCheck) {
+  Harness h;
+  int ran = 0;
+  h.bridge.add_command("plugin:path|resolve_directory", [&](const Call&, Reply r) {
+    ++ran;
+    r.ok("/somewhere");
+  });
+  const std::string key = R"("cmd":"plugin:path|resolve_directory","args":{"directory":"home"})";
+  const std::string refused[] = {
+      "{" + key + "}",  // a sub-frame: no secret at all
+      R"({"secret":"","cmd":"plugin:path|resolve_directory"})",
+      R"({"secret":"5ecreT",)" + key + "}",        // one letter off
+      R"({"secret":"5ecret5ecret",)" + key + "}",  // longer
+      R"({"secret":"5ecre",)" + key + "}",         // a prefix
+      R"({"secret":5,)" + key + "}",
+      R"({"secret":["5ecret"],)" + key + "}",
+  };
+  for (const std::string& message : refused) {
+    SCOPED_TRACE(message);
+    const Json answer = h.send_raw("main", message);
+    EXPECT_EQ(answer["kind"], "not-allowed");
+    EXPECT_NE(answer["error"].get<std::string>().find("not allowed"), std::string::npos);
+  }
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(h.send_raw("main", R"({"secret":"5ecret",)" + key + "}"), (Json{{"ok", "/somewhere"}}));
+  EXPECT_EQ(ran, 1);
+}
+
+TEST(Bridge, FreshSecrets) {
+  const std::string a = ovela::shell::new_bridge_secret();
+  const std::string b = ovela::shell::new_bridge_secret();
+  EXPECT_EQ(a.size(), 64u);
+  EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(a, b);
+}
+
+// The arguments of a call as `depth` nested arrays, so that the whole call
+// text nests `depth + 2` levels (the call object and its "args" object).
+static std::string nested_call(std::size_t depth) {
+  std::string text = with_secret(R"({"cmd":"plugin:app|name","args":{"list":)");
+  text.append(depth, '[');
+  text.append(depth, ']');
+  text += "}}";
+  return text;
+}
+
+TEST(Bridge, RefusesCallsNestedTooDeepBeforeParsing) {
+  Harness h;
+  h.bridge.add_command("plugin:app|name", [](const Call&, Reply r) { r.ok("ran"); });
+  EXPECT_EQ(h.send_raw("main", nested_call(62)), (Json{{"ok", "ran"}}));  // 64 levels
+  for (const std::size_t depth : {std::size_t{63}, std::size_t{100'000}}) {
+    SCOPED_TRACE(depth);
+    int answers = 0;
+    std::string answer;
+    h.bridge.handle("main", nested_call(depth), Reply([&](std::string text) {
+                      ++answers;
+                      answer = std::move(text);
+                    }));
+    EXPECT_EQ(answers, 1);
+    const Json parsed = Json::parse(answer);
+    EXPECT_EQ(parsed["kind"], "invalid");
+    EXPECT_EQ(parsed["error"], "invalid call: nested deeper than 64 levels");
+  }
+  // Brackets inside strings are text, not nesting.
+  const std::string in_string = with_secret(R"({"cmd":"plugin:app|name","args":{"text":")") +
+                                std::string(1000, '[') + R"(\"\\"}})";
+  EXPECT_EQ(h.send_raw("main", in_string), (Json{{"ok", "ran"}}));
+}
+
+TEST(Bridge, NestingDepthOfText) {
+  struct Case {
+    const char* text;
+    std::size_t limit;
+    bool within;
+  };
+  const Case cases[] = {
+      {"", 0, true},
+      {"{}", 1, true},
+      {"{}", 0, false},
+      {"[[]]", 1, false},
+      {"[[],[]]", 2, true},
+      {R"({"a":"[[[["})", 1, true},
+      {R"({"a":"\"[["})", 1, true},
+      {R"({"a":"\\",[[]]})", 2, false},
+      {"]]]][[", 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ovela::shell::nests_within(c.text, c.limit), c.within);
+  }
 }
 
 TEST(Bridge, GrantedWithoutCommandIsUnsupported) {
@@ -109,15 +217,15 @@ TEST(Bridge, EveryCallIsAnsweredOnce) {
 
   std::vector<std::string> answers;
   const auto sink = [&](std::string text) { answers.push_back(std::move(text)); };
-  h.bridge.handle("main", R"({"cmd":"plugin:app|name"})", Reply(sink));
+  h.bridge.handle("main", with_secret(R"({"cmd":"plugin:app|name"})"), Reply(sink));
   EXPECT_EQ(answers, std::vector<std::string>{R"({"ok":"first"})"});
 
   // A command may answer later; one that never does still settles the call.
-  h.bridge.handle("main", R"({"cmd":"plugin:app|version"})", Reply(sink));
+  h.bridge.handle("main", with_secret(R"({"cmd":"plugin:app|version"})"), Reply(sink));
   EXPECT_EQ(answers.size(), 1u);
   kept->ok("0.1.82");
   EXPECT_EQ(answers.back(), R"({"ok":"0.1.82"})");
-  h.bridge.handle("main", R"({"cmd":"plugin:app|identifier"})", Reply(sink));
+  h.bridge.handle("main", with_secret(R"({"cmd":"plugin:app|identifier"})"), Reply(sink));
   EXPECT_EQ(Json::parse(answers.back())["kind"], "failed");
   EXPECT_EQ(answers.size(), 3u);
 }
@@ -180,6 +288,32 @@ TEST(Bridge, EventArgumentsAreChecked) {
     EXPECT_EQ(h.call("main", key, args)["kind"], "invalid");
   }
   EXPECT_EQ(h.bridge.listener_count(), 0u);
+}
+
+TEST(Bridge, PageNumbersAsInts) {
+  const std::pair<Json, std::optional<int>> cases[] = {
+      {Json(0), 0},
+      {Json(-5), -5},
+      {Json(12.9), 12},
+      {Json(-12.9), -12},
+      {Json(2147483647), 2147483647},
+      {Json(-2147483648LL), -2147483647 - 1},
+      {Json(2147483647.5), 2147483647},
+      {Json(2147483648LL), std::nullopt},
+      {Json(-2147483649LL), std::nullopt},
+      {Json(18446744073709551615ULL), std::nullopt},
+      {Json(1e300), std::nullopt},
+      {Json(-1e300), std::nullopt},
+      {Json(std::numeric_limits<double>::infinity()), std::nullopt},
+      {Json(std::numeric_limits<double>::quiet_NaN()), std::nullopt},
+      {Json("1"), std::nullopt},
+      {Json(true), std::nullopt},
+      {Json(nullptr), std::nullopt},
+  };
+  for (const auto& [value, expected] : cases) {
+    SCOPED_TRACE(value.dump());
+    EXPECT_EQ(ovela::shell::page_int(value), expected);
+  }
 }
 
 TEST(Bridge, EventNames) {

@@ -24,6 +24,152 @@ std::string plugin_of(const std::string& key) {
 
 }  // namespace
 
+TEST(Grants, ExactlyTheGrantedKeys) {
+  // Written out key by key, in the order of the plug-ins.
+  const GrantTable::Keys expected = {
+      // app: 8
+      "plugin:app|bundle_type",
+      "plugin:app|identifier",
+      "plugin:app|name",
+      "plugin:app|register_listener",
+      "plugin:app|remove_listener",
+      "plugin:app|supports_multiple_windows",
+      "plugin:app|version",
+      "plugin:app|shell_version",
+      // deep-link: 1
+      "plugin:deep-link|get_current",
+      // dialog: 1
+      "plugin:dialog|save",
+      // event: 4
+      "plugin:event|emit",
+      "plugin:event|emit_to",
+      "plugin:event|listen",
+      "plugin:event|unlisten",
+      // fs: 3
+      "plugin:fs|open",
+      "plugin:fs|write",
+      "plugin:fs|write_file",
+      // image: 5
+      "plugin:image|from_bytes",
+      "plugin:image|from_path",
+      "plugin:image|new",
+      "plugin:image|rgba",
+      "plugin:image|size",
+      // menu: 22
+      "plugin:menu|append",
+      "plugin:menu|create_default",
+      "plugin:menu|get",
+      "plugin:menu|insert",
+      "plugin:menu|is_checked",
+      "plugin:menu|is_enabled",
+      "plugin:menu|items",
+      "plugin:menu|new",
+      "plugin:menu|popup",
+      "plugin:menu|prepend",
+      "plugin:menu|remove",
+      "plugin:menu|remove_at",
+      "plugin:menu|set_accelerator",
+      "plugin:menu|set_as_app_menu",
+      "plugin:menu|set_as_help_menu_for_nsapp",
+      "plugin:menu|set_as_window_menu",
+      "plugin:menu|set_as_windows_menu_for_nsapp",
+      "plugin:menu|set_checked",
+      "plugin:menu|set_enabled",
+      "plugin:menu|set_icon",
+      "plugin:menu|set_text",
+      "plugin:menu|text",
+      // notification: 17
+      "plugin:notification|batch",
+      "plugin:notification|cancel",
+      "plugin:notification|check_permissions",
+      "plugin:notification|create_channel",
+      "plugin:notification|delete_channel",
+      "plugin:notification|get_active",
+      "plugin:notification|get_pending",
+      "plugin:notification|is_permission_granted",
+      "plugin:notification|list_channels",
+      "plugin:notification|notify",
+      "plugin:notification|permission_state",
+      "plugin:notification|register_action_types",
+      "plugin:notification|register_listener",
+      "plugin:notification|remove_active",
+      "plugin:notification|remove_listener",
+      "plugin:notification|request_permission",
+      "plugin:notification|show",
+      // path: 8
+      "plugin:path|basename",
+      "plugin:path|dirname",
+      "plugin:path|extname",
+      "plugin:path|is_absolute",
+      "plugin:path|join",
+      "plugin:path|normalize",
+      "plugin:path|resolve",
+      "plugin:path|resolve_directory",
+      // resources: 1
+      "plugin:resources|close",
+      // shell: 1
+      "plugin:shell|open",
+      // tray: 12
+      "plugin:tray|get_by_id",
+      "plugin:tray|new",
+      "plugin:tray|remove_by_id",
+      "plugin:tray|set_icon",
+      "plugin:tray|set_icon_as_template",
+      "plugin:tray|set_icon_with_as_template",
+      "plugin:tray|set_menu",
+      "plugin:tray|set_show_menu_on_left_click",
+      "plugin:tray|set_temp_dir_path",
+      "plugin:tray|set_title",
+      "plugin:tray|set_tooltip",
+      "plugin:tray|set_visible",
+      // webview: 5
+      "plugin:webview|get_all_webviews",
+      "plugin:webview|internal_toggle_devtools",
+      "plugin:webview|set_webview_zoom",
+      "plugin:webview|webview_position",
+      "plugin:webview|webview_size",
+      // window: 31
+      "plugin:window|activity_name",
+      "plugin:window|available_monitors",
+      "plugin:window|current_monitor",
+      "plugin:window|cursor_position",
+      "plugin:window|get_all_windows",
+      "plugin:window|inner_position",
+      "plugin:window|inner_size",
+      "plugin:window|internal_toggle_maximize",
+      "plugin:window|is_always_on_top",
+      "plugin:window|is_closable",
+      "plugin:window|is_decorated",
+      "plugin:window|is_enabled",
+      "plugin:window|is_focused",
+      "plugin:window|is_fullscreen",
+      "plugin:window|is_maximizable",
+      "plugin:window|is_maximized",
+      "plugin:window|is_minimizable",
+      "plugin:window|is_minimized",
+      "plugin:window|is_resizable",
+      "plugin:window|is_visible",
+      "plugin:window|monitor_from_point",
+      "plugin:window|outer_position",
+      "plugin:window|outer_size",
+      "plugin:window|primary_monitor",
+      "plugin:window|scale_factor",
+      "plugin:window|scene_identifier",
+      "plugin:window|set_badge_count",
+      "plugin:window|start_dragging",
+      "plugin:window|theme",
+      "plugin:window|title",
+      "plugin:window|toggle_maximize",
+  };
+  ASSERT_EQ(expected.size(), 119u);
+  const GrantTable grants = build_grants("main");
+  // Both ways, so that a missing and an extra key each show by name.
+  for (const std::string& key : expected) EXPECT_TRUE(grants.keys().count(key) == 1) << key;
+  for (const std::string& key : grants.keys()) EXPECT_TRUE(expected.count(key) == 1) << key;
+  EXPECT_EQ(grants.keys(), expected);
+  for (const std::string& key : expected) EXPECT_TRUE(grants.allows("main", key)) << key;
+}
+
 TEST(Grants, CountsByPlugin) {
   const GrantTable grants = build_grants("main");
   const std::map<std::string, std::size_t> expected = {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,32 @@ TEST(LogFormat, LineHasUtcDateTimeTargetAndLevel) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(format_record(at(c.when), "app_lib", c.level, "hello"), c.expected);
+}
+
+TEST(LogFormat, ControlCharactersCannotForgeARecord) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string message;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"a\n[2026-01-01][00:00:00][x][ERROR] forged", "a\\n[2026-01-01][00:00:00][x][ERROR] forged"},
+      {"cr\r[x]", "cr\\r[x]"},
+      {"tab\there", "tab\\there"},
+      {"esc \x1b[31mred", "esc \\u001b[31mred"},
+      {"nul \0 del \x7f"s, "nul \\u0000 del \\u007f"},
+      {"next line \xc2\x85 after", "next line \\u0085 after"},
+      {"plain é ✓ \\n stays", "plain é ✓ \\n stays"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    const std::string line = format_record(at(0), "app_lib", Level::Warn, c.message);
+    EXPECT_EQ(line, std::string("[1970-01-01][00:00:00][app_lib][WARN] ") + c.written + "\n");
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+  }
+  // The target too.
+  EXPECT_EQ(format_record(at(0), "a\nb", Level::Info, "m"),
+            "[1970-01-01][00:00:00][a\\nb][INFO] m\n");
 }
 
 TEST(LogFormat, TimestampIgnoresLocalTimeZone) {

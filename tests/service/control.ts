@@ -15,8 +15,11 @@ import type { Service } from "./service";
 import type { StreamTarget } from "./engine/stream";
 import { registerMarketplaceControl } from "./app/marketplace";
 import { registerMessageControl } from "./controlMessages";
+import { registerLogControl } from "./engine/logs";
 import { DEMO_ACCOUNTS } from "./seed";
 import { registerManagedControl } from "./app/managed";
+import { registerManagedConnectionsControl } from "./app/managedConnections";
+import { registerRoomGeneratorControl } from "./roomGenerator";
 import { randomToken, type AgentStatusLine, type OrgRole } from "./world";
 
 const INVITE_STATES = ["valid", "expired", "used"] as const;
@@ -26,7 +29,9 @@ function targetOf(body: unknown): StreamTarget {
   const space = textField(body, "space");
   const stream = field(body, "stream");
   const agentId = textField(body, "agentId");
+  const room = textField(body, "room");
   if (space) target.space = space;
+  if (room) target.room = room;
   if (typeof stream === "number") target.stream = stream;
   if (agentId) target.agentId = agentId;
   return target;
@@ -34,10 +39,13 @@ function targetOf(body: unknown): StreamTarget {
 
 export function registerControl(router: Router, svc: Service): void {
   registerMarketplaceControl(router, svc);
+  registerLogControl(router, svc);
   router.get("/__control/origins", () => json(200, svc.origins));
   router.get("/__control/seed", () => json(200, { accounts: DEMO_ACCOUNTS }));
   registerManagedControl(router, svc);
+  registerManagedConnectionsControl(router, svc);
   registerMessageControl(router, svc);
+  registerRoomGeneratorControl(router, svc);
 
   router.post("/__control/reset", () => {
     svc.reset();
@@ -124,7 +132,10 @@ export function registerControl(router: Router, svc: Service): void {
 
   router.post("/__control/streams/accept-end", (ctx) => {
     const times = field(ctx.body, "times");
-    svc.hub.acceptThenEnd(typeof times === "number" ? times : 1);
+    svc.hub.acceptThenEnd(
+      typeof times === "number" ? times : 1,
+      textField(ctx.body, "room") ?? undefined,
+    );
     return noContent();
   });
 
@@ -162,10 +173,12 @@ export function registerControl(router: Router, svc: Service): void {
     if (typeof status !== "number") return json(400, { error: "status is required" });
     const times = field(ctx.body, "times");
     const space = textField(ctx.body, "space");
+    const room = textField(ctx.body, "room");
+    const spacePath = `/v1/spaces/${space ? encodeURIComponent(space) : "*"}`;
     svc.addScript({
       origin: "engine",
       method: "GET",
-      path: `/v1/spaces/${space ? encodeURIComponent(space) : "*"}/stream`,
+      path: room ? `${spacePath}/rooms/${encodeURIComponent(room)}/stream` : `${spacePath}/stream`,
       status,
       body: field(ctx.body, "body") ?? { error: { code: "scripted", message: `Error ${status}` } },
       times: typeof times === "number" ? times : 1,

@@ -5,6 +5,7 @@ import type { ServiceOrigins } from "./service";
 import type { DemoAccount } from "./seed";
 import type { StreamEventData, StreamEventName } from "./engine/stream";
 import type { AgentStatusLine } from "./world";
+import type { StoredConnectorBody } from "./app/managedConnections";
 
 export type {
   AgentStatusLine,
@@ -29,12 +30,16 @@ export interface StreamTarget {
   space?: string;
   stream?: number;
   agentId?: string;
+  /** A room stream of this room; without it only space streams match. */
+  room?: string;
 }
 
 export interface OpenStreamInfo {
   id: number;
   space: string;
   agentId: string;
+  /** Set on a room's own stream. */
+  room?: string;
   openedAt: number;
   silent: boolean;
 }
@@ -115,6 +120,11 @@ export class ServiceControl {
     return answer.requests;
   }
 
+  /** Adds `count` generated rooms that every person in `space` belongs to; answers their ids. */
+  async generateRooms(space: string, count: number): Promise<string[]> {
+    return ((await this.call("POST", "rooms", { space, count })) as { ids: string[] }).ids;
+  }
+
   /** The version the release feed ("/downloads/latest.json" on the app origin) announces. */
   setReleaseVersion(version: string): Promise<unknown> {
     return this.call("POST", "release", { version });
@@ -170,6 +180,7 @@ export class ServiceControl {
     for (;;) {
       const open = (await this.streams()).filter(
         (s) =>
+          (target.room === undefined ? s.room === undefined : s.room === target.room) &&
           (target.space === undefined || s.space === target.space) &&
           (target.agentId === undefined || s.agentId === target.agentId) &&
           (target.stream === undefined || s.id === target.stream),
@@ -220,8 +231,8 @@ export class ServiceControl {
   }
 
   /** The next `times` stream requests are answered 200 and ended before any data. */
-  acceptAndEndStreams(times = 1): Promise<unknown> {
-    return this.call("POST", "streams/accept-end", { times });
+  acceptAndEndStreams(times = 1, target: { room?: string } = {}): Promise<unknown> {
+    return this.call("POST", "streams/accept-end", { times, ...target });
   }
 
   /**
@@ -258,9 +269,24 @@ export class ServiceControl {
   /** The next `times` stream requests answer this status. */
   streamStatus(
     status: number,
-    options: { times?: number; space?: string; body?: unknown } = {},
+    options: { times?: number; space?: string; room?: string; body?: unknown } = {},
   ): Promise<unknown> {
     return this.call("POST", "streams/status", { status, ...options });
+  }
+
+  /**
+   * Appends `count` generated lines to a log room and streams them, at
+   * `perSecond` when given (answering at once), else all before answering.
+   */
+  async appendLogs(options: {
+    room: string;
+    count: number;
+    perSecond?: number;
+  }): Promise<{ first_index: number; last_index: number }> {
+    return (await this.call("POST", "logs/append", options)) as {
+      first_index: number;
+      last_index: number;
+    };
   }
 
   /** Every upload the engine handed out (the seeded files aside), whether its bytes arrived and whether it was completed. */
@@ -300,6 +326,23 @@ export class ServiceControl {
   async managedEvents(space: string): Promise<string[]> {
     const path = `managed/events?space=${encodeURIComponent(space)}`;
     return ((await this.call("GET", path)) as { events: string[] }).events;
+  }
+
+  /** The connector bodies saved in a space, by name, as the page sent them. */
+  async connectorBodies(space: string): Promise<Record<string, StoredConnectorBody>> {
+    const path = `managed/connectors?space=${encodeURIComponent(space)}`;
+    return ((await this.call("GET", path)) as { bodies: Record<string, StoredConnectorBody> })
+      .bodies;
+  }
+
+  /** Whether a space's server offers internet access, or the status its routes answer. */
+  setEgressOffer(space: string, offer: "offered" | 404 | 503): Promise<unknown> {
+    return this.call("POST", "managed/egress", { space, offer });
+  }
+
+  /** Whether a space's server offers signing in to Notion for a connector. */
+  setNotionSignIn(space: string, available: boolean): Promise<unknown> {
+    return this.call("POST", "managed/notion", { space, available });
   }
 
   /** The next marketplace install stops with an error after making `after` skills. */

@@ -3,6 +3,7 @@
 // hundred messages with Markdown and code, and threads. Deterministic: the
 // same messages in the same order on every start (times are relative to now).
 
+import { seedHome } from "./seedHome";
 import { seedSkills } from "./skillsSeed";
 import type { AgentRec, EntryRec, OrgRole, Product, RoomMember, RoomRec, World } from "./world";
 
@@ -83,7 +84,7 @@ export const DEMO_BOT_TOKENS: Record<string, string> = Object.fromEntries(
 );
 
 // A small deterministic generator, so the seed is the same on every start.
-function generator(seed: number) {
+export function generator(seed: number) {
   let a = seed >>> 0;
   const next = () => {
     a = (a + 0x6d2b79f5) >>> 0;
@@ -244,7 +245,7 @@ const THREAD_REPLIES = [
 
 const REACTIONS = ["👍", "❤️", "😂", "🎉", "🚀", "👀"];
 
-function textEntry(text: string): EntryRec["payload"] {
+export function textEntry(text: string): EntryRec["payload"] {
   return {
     type: "message",
     parts: [{ kind: "text", text }],
@@ -605,7 +606,33 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
   });
   world.agentStatus.set(`${nw}\u0000nw-scout`, {
     current: { state: "idle", room_id: null, text: "idle", at_ms: now - 600_000 },
-    log: [],
+    log: [
+      {
+        state: "working",
+        room_id: "engineering",
+        text: "Reading the failing test",
+        at_ms: now - 5400_000,
+      },
+      {
+        state: "working",
+        room_id: "engineering",
+        text: "Opened a pull request",
+        at_ms: now - 3000_000,
+      },
+      { state: "idle", room_id: null, text: "idle", at_ms: now - 600_000 },
+    ],
+  });
+  world.agentStatus.set(`${nw}\u0000nw-quill`, {
+    current: { state: "idle", room_id: null, text: "Docs are up to date", at_ms: now - 7200_000 },
+    log: [
+      {
+        state: "working",
+        room_id: "release-train",
+        text: "Drafting the release notes",
+        at_ms: now - 9000_000,
+      },
+      { state: "idle", room_id: null, text: "Docs are up to date", at_ms: now - 7200_000 },
+    ],
   });
   world.schedules.push({
     space: nw,
@@ -620,6 +647,7 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
     next_run_ms: now + DAY,
     last_run_ms: now - DAY,
   });
+  seedHome(world);
   seedSkills(world);
   return tokens;
 }

@@ -1,20 +1,13 @@
 // Seeded messages that show what a message can carry: a diagram, front
 // matter, a table, a long message, image and text attachments, Work,
 // document and thread cards, Work notices, a WhatsApp block with a tap
-// reply, a document room and a skill set attached to an agent.
+// reply, a document room and a skill set.
 
 import type { EntryRec, RoomRec, World } from "./world";
 import type { ObjectStore } from "./store/objects";
 
 const FENCE = "```";
 const HOUR = 3600_000;
-
-/** The agents each seeded skill set is attached to, per world. */
-const skillSetAgents = new WeakMap<World, Map<string, string[]>>();
-
-export function attachedAgents(world: World, set: string): string[] | undefined {
-  return skillSetAgents.get(world)?.get(set);
-}
 
 // A 1x1 PNG.
 const PIXEL = Buffer.from(
@@ -139,9 +132,6 @@ export function seedMessageBodies(world: World, store: ObjectStore): void {
     createdAt: now - 3 * 24 * HOUR,
   });
   readAll(set);
-  let sets = skillSetAgents.get(world);
-  if (!sets) skillSetAgents.set(world, (sets = new Map()));
-  sets.set(set.id, ["nw-atlas"]);
 
   const design = room("design");
   const work = room("work-release-0-2");

@@ -317,3 +317,60 @@ describe("password resets and invitations", () => {
     expect(await res.json()).toMatchObject(expected);
   });
 });
+
+describe("generated rooms", () => {
+  const roomsOf = async (email: string) => {
+    const who = await control.signIn(email);
+    const res = await fetch(`${control.origins.engine}/v1/spaces/${who.space}/rooms`, {
+      headers: { Authorization: `Bearer ${who.token}` },
+    });
+    return (await res.json()) as {
+      id: string;
+      kind: { type: string };
+      unread_count: number;
+      last_message: unknown;
+    }[];
+  };
+
+  it("add a large workspace that every person of the space lists, gone again after reset", async () => {
+    await control.reset();
+    const people = ["alice@northwind.test", "chen@northwind.test"];
+    const seeded = new Map<string, number>();
+    for (const email of people) seeded.set(email, (await roomsOf(email)).length);
+    const ids = await control.generateRooms("northwind", 2000);
+    expect(new Set(ids).size).toBe(2000);
+    const more = await control.generateRooms("northwind", 3);
+    expect(more.filter((id) => ids.includes(id))).toEqual([]);
+
+    for (const email of people) {
+      const rooms = await roomsOf(email);
+      expect(rooms).toHaveLength(seeded.get(email)! + 2003);
+      const generated = rooms.filter((r) => ids.includes(r.id) || more.includes(r.id));
+      expect(generated).toHaveLength(2003);
+      expect(new Set(generated.map((r) => r.kind.type))).toEqual(
+        new Set(["channel", "task", "doc"]),
+      );
+      expect(generated.every((r) => r.last_message !== null)).toBe(true);
+      expect(generated.some((r) => r.unread_count > 0)).toBe(true);
+    }
+    // Another space's people see none of them.
+    expect((await roomsOf("dana@harbor.test")).some((r) => ids.includes(r.id))).toBe(false);
+
+    await control.reset();
+    expect(await roomsOf("alice@northwind.test")).toHaveLength(seeded.get(people[0]!)!);
+  });
+
+  it.each([
+    ["an unknown space", { space: "nowhere", count: 10 }],
+    ["no count", { space: "northwind" }],
+    ["a count of 0", { space: "northwind", count: 0 }],
+    ["a fractional count", { space: "northwind", count: 2.5 }],
+  ])("are refused for %s", async (_name, body) => {
+    const res = await fetch(`${control.origins.engine}/__control/rooms`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(body),
+    });
+    expect(res.status).toBe(400);
+  });
+});

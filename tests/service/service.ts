@@ -17,6 +17,7 @@ import { World, type EntryRec, type RoomRec } from "./world";
 import { entryView, threadView } from "./engine/views";
 import { seedWorld } from "./seed";
 import { seedMessageBodies } from "./seedBodies";
+import { seedLogRoom } from "./engine/logs";
 import { StreamHub } from "./engine/stream";
 import { registerEngine } from "./engine";
 import { registerApp } from "./app";
@@ -73,6 +74,7 @@ export class Service {
     this.store = new ObjectStore(this.options.signedUrlTtlMs ?? 600_000);
     this.botTokens = seedWorld(this.world);
     seedMessageBodies(this.world, this.store);
+    seedLogRoom(this.world);
     this.releaseVersion = DEFAULT_RELEASE_VERSION;
   }
 
@@ -91,19 +93,24 @@ export class Service {
 
   // --- changes that the stream reports -------------------------------------
 
-  /** Tells the space about a new entry (and a thread's parent about its reply). */
+  /**
+   * Tells the space about a new entry (and a thread's parent about its
+   * reply); the room's own streams get the entry itself.
+   */
   emitEntry(room: RoomRec, entry: EntryRec): void {
     const readers = (agentId: string) => this.canSee(room, agentId);
+    const view = entryView(entry, this.world, room, "");
     this.hub.emit(
       room.space,
       "entry",
       {
         room_id: room.id,
         ...(room.parent ? { parent_room_id: room.parent } : {}),
-        entry: entryView(entry, this.world, room, ""),
+        entry: view,
       },
       readers,
     );
+    this.hub.emitRoom(room.id, "entry", view, readers);
     if (room.parent) {
       const view = threadView(this.world, room, "");
       this.hub.emit(

@@ -22,8 +22,8 @@ import { AgentAvatar } from "../ui/AgentAvatar";
 import { InitialsBadge } from "../ui/InitialsBadge";
 import { Portal } from "../ui/Portal";
 import { cx } from "../ui/styleClasses";
-import { normaliseHandle, parseSkillSets, type SkillSet } from "../skills/skillSetRecords";
-import type { SkillSetAgent } from "../skills/skillSetRecords";
+import { normaliseHandle, parseSkillSets, type SkillSet } from "../skills/skillSetRules";
+import type { SkillSetAgent } from "../skills/skillSetRules";
 import { CARD_WIDTH_PX, cardAgentRows, placeCard, resolveHandle } from "./handleCardRules";
 import { loadSkillSetAgents } from "./skillSetAgentsCache";
 

@@ -14,7 +14,7 @@ import { useAuthState } from "../core/AuthProvider";
 import type { Agent } from "../core/dashboardRules";
 import { useDashboardAgentsOptional, useDashboardRoomsOptional } from "../core/DashboardProvider";
 import { mentionName } from "../core/mentions";
-import { parseSkillSets, type SkillSet } from "../skills/skillSetRecords";
+import { parseSkillSets, type SkillSet } from "../skills/skillSetRules";
 import { AgentAvatar } from "../ui/AgentAvatar";
 import { Icon } from "../ui/Icon";
 import { cx } from "../ui/styleClasses";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Agent } from "../core/dashboardRules";
-import type { SkillSet } from "../skills/skillSetRecords";
+import type { SkillSet } from "../skills/skillSetRules";
 import { cardAgentRows, placeCard, resolveHandle } from "./handleCardRules";
 
 const agent = (agent_id: string, username: string | null): Agent => ({

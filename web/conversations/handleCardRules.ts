@@ -1,7 +1,7 @@
 // Who a bold handle names and where its card goes. Pure rules.
 
 import type { Agent } from "../core/dashboardRules";
-import { normaliseHandle, type SkillSet } from "../skills/skillSetRecords";
+import { normaliseHandle, type SkillSet } from "../skills/skillSetRules";
 
 export const CARD_WIDTH_PX = 264;
 export const CARD_EDGE_PX = 8;

@@ -2,7 +2,8 @@
 // request in flight is shared, and a failed load keeps the list loaded before.
 
 import { roomCacheKey, TtlCache } from "../core/ttlCache";
-import { listSkillSetAgents, type SkillSetAgent } from "../skills/skillSetRecords";
+import { listSkillSetAgents } from "../skills/skillSetApi";
+import type { SkillSetAgent } from "../skills/skillSetRules";
 
 const cache = new TtlCache<SkillSetAgent[]>();
 const lastLoaded = new Map<string, SkillSetAgent[]>();

@@ -489,3 +489,17 @@ export function useProduct(): "business" | "teams" {
 }
 
 export { productOf };
+
+/**
+ * A fixed session without sign-in, storage or requests, for pages mounted
+ * over given data (benchmark pages and render tests).
+ */
+export function SessionValuesProvider({
+  session,
+  children,
+}: {
+  session: Session;
+  children: ReactNode;
+}) {
+  return <StateContext.Provider value={session}>{children}</StateContext.Provider>;
+}

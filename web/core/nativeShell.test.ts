@@ -20,6 +20,7 @@ interface Sent {
   args: Record<string, unknown>;
 }
 
+const SECRET = "run-secret";
 const sent: Sent[] = [];
 let answer: (call: Sent) => unknown = () => ({ ok: null });
 let nextListener = 1;
@@ -36,7 +37,9 @@ beforeAll(() => {
     messageHandlers: {
       ovelaShell: {
         postMessage: async (text: string) => {
-          const call = JSON.parse(text) as Sent;
+          // The host refuses any call without the secret it gave the script.
+          const { secret, ...call } = JSON.parse(text) as Sent & { secret?: unknown };
+          if (secret !== SECRET) return JSON.stringify({ error: "no secret", kind: "not-allowed" });
           sent.push(call);
           return JSON.stringify(answer(call));
         },
@@ -47,7 +50,8 @@ beforeAll(() => {
     resolve(import.meta.dirname, "../../src/shell/page_bridge.js"),
     "utf8",
   );
-  (0, eval)(script);
+  // The script is a function of the run's secret; the host calls it.
+  ((0, eval)(script) as (secret: string) => void)(SECRET);
 });
 
 beforeEach(() => {

@@ -30,10 +30,9 @@ import {
   type TypingEvent,
   type WorkUpdate,
 } from "./streamEvents";
+import { ReconnectSeries } from "./reconnectSeries";
 import { invalidateRoomThreads } from "./ttlCache";
 
-export const FIRST_RETRY_DELAY_MS = 1000;
-export const MAX_RETRY_DELAY_MS = 30000;
 export const SILENCE_LIMIT_MS = 45000;
 export const ENTRY_BATCH_DELAY_MS = 16;
 export const SILENCE_RESTART_DELAY_MS = 10;
@@ -62,7 +61,7 @@ const workSubscribers = new Set<(event: WorkUpdate) => void>();
 const agentSubscribers = new Set<(event: AgentUpdate) => void>();
 
 let openConnection: AbortController | null = null;
-let retryCount = 0;
+const retries = new ReconnectSeries();
 let sessionKey: string | null = null;
 
 function addTo<T>(set: Set<T>, item: T): StreamSubscription {
@@ -178,7 +177,7 @@ export function startSpaceStream(token: string | null, space: string | null): ()
   if (!token || !space) return () => {};
   const key = `${token}:${space}`;
   if (key !== sessionKey) {
-    retryCount = 0;
+    retries.reset();
     sessionKey = key;
     openConnection?.abort();
     openConnection = null;
@@ -235,7 +234,7 @@ export function startSpaceStream(token: string | null, space: string | null): ()
     silenceTimer = setTimeout(() => {
       silenceTimer = null;
       if (disposed) return;
-      retryCount = 0;
+      retries.reset();
       controller?.abort();
       restartTimer = setTimeout(() => {
         restartTimer = null;
@@ -245,8 +244,7 @@ export function startSpaceStream(token: string | null, space: string | null): ()
   };
 
   const scheduleRetry = () => {
-    const delay = Math.min(FIRST_RETRY_DELAY_MS * 2 ** retryCount, MAX_RETRY_DELAY_MS);
-    retryCount += 1;
+    const delay = retries.fail();
     if (retryTimer) clearTimeout(retryTimer);
     retryTimer = setTimeout(() => {
       retryTimer = null;
@@ -315,7 +313,7 @@ export function startSpaceStream(token: string | null, space: string | null): ()
         armSilence();
         // The connection delivers (keep-alive comments count): from now on a
         // failure starts the series at 1 s again.
-        if (value.length > 0) retryCount = 0;
+        if (value.length > 0) retries.reset();
         for (const line of lines.push(decoder.decode(value, { stream: true }))) {
           handleData(line.event, line.data);
           if (ctrl.signal.aborted) return;
@@ -375,7 +373,7 @@ export function startSpaceStream(token: string | null, space: string | null): ()
 export function resetSpaceStream(): void {
   openConnection?.abort();
   openConnection = null;
-  retryCount = 0;
+  retries.reset();
   sessionKey = null;
   roomSubscribers.clear();
   for (const set of [

@@ -6,8 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } fro
 import { useLocation, useNavigationType } from "react-router";
 import { appVersion } from "../core/desktopWindow";
 import { isDesktopShell } from "../core/platform";
-import { useAuthActions } from "../core/AuthProvider";
-import { roomKindOf } from "../core/roomRecords";
+import { useAuthActions, useAuthStateOptional } from "../core/AuthProvider";
 import type { Org, User } from "../core/sessionKeys";
 import { BrandMark } from "../ui/BrandMark";
 import { Icon } from "../ui/Icon";
@@ -38,6 +37,7 @@ import {
 } from "./navRules";
 import type { NewMenuProps } from "./NewMenu";
 import { PhoneTabBar } from "./PhoneTabBar";
+import { useLogRoom } from "./useLogRoom";
 import { TabStrip } from "./TabStrip";
 import { canGoBack, useAppNavigate } from "./useAppNavigate";
 import { useTabsBinding } from "./useTabsBinding";
@@ -297,7 +297,8 @@ export function AppShell({
     footer: <AccountMenu />,
   };
 
-  const showLogs = useMemo(() => rooms.some((room) => roomKindOf(room) === "log"), [rooms]);
+  // The account menu offers Logs once the space's log room is known to exist.
+  const showLogs = !!useLogRoom(useAuthStateOptional()?.space);
   const accountMenu: AccountMenuContextValue = {
     displayName,
     self,

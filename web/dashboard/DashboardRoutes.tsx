@@ -22,10 +22,13 @@ import { canGoBack, useAppNavigate } from "./useAppNavigate";
 // Until their areas land, every screen is the same stand-in page
 // (NotYetAvailablePage), which the layout already loads with the overlays.
 const MenuPage = lazy(() => import("./MenuPage"));
+const HomePage = lazy(() => import("../home/HomePage"));
+const WorksPage = lazy(() => import("../home/WorksPage"));
 const AccountPage = lazy(() => import("./AccountPage"));
 // The room screen lives in the conversations area, which imports from this
 // folder; loading it lazily keeps the two apart at module level.
 const RoomView = lazy(() => import("../conversations/RoomView"));
+const LogsPage = lazy(() => import("./LogsPage"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -91,7 +94,7 @@ function DashboardHome() {
       </>
     );
   }
-  return <Screen name="Home" />;
+  return <HomePage />;
 }
 
 /** "/dashboard/inbox": the home page with the inbox popover over it. */
@@ -103,7 +106,7 @@ function InboxRoute() {
   };
   return (
     <>
-      <Screen name="Home" />
+      <HomePage />
       <Suspense fallback={null}>
         <NotYetAvailableOverlay screen="Inbox" onClose={close} />
       </Suspense>
@@ -113,7 +116,14 @@ function InboxRoute() {
 
 /** "/dashboard/agents": the agents page over the home page, with no close of its own. */
 function AgentsRoute() {
-  return <Screen name="Agents" />;
+  return (
+    <div className="relative lg:h-full">
+      <HomePage />
+      <div className="absolute inset-0 z-10 overflow-y-auto bg-(--bg-base)">
+        <Screen name="Agents" />
+      </div>
+    </div>
+  );
 }
 
 /** Routes nest from the root whatever route the frame itself was matched by. */
@@ -133,9 +143,16 @@ export function DashboardRoutes({ location }: { location: Location }) {
           <Route path="/dashboard/connections" element={<Screen name="Connections" />} />
           <Route path="/dashboard/connections/:section" element={<Screen name="Connections" />} />
           <Route path="/dashboard/usage" element={<Screen name="Usage" card />} />
-          <Route path="/dashboard/logs" element={<Screen name="Logs" card />} />
+          <Route
+            path="/dashboard/logs"
+            element={
+              <PageCard>
+                <LogsPage />
+              </PageCard>
+            }
+          />
           <Route path="/dashboard/inbox" element={<InboxRoute />} />
-          <Route path="/dashboard/works" element={<Screen name="Works" />} />
+          <Route path="/dashboard/works" element={<WorksPage />} />
           <Route path="/dashboard/menu" element={<MenuPage />} />
           <Route
             path="/dashboard/account"

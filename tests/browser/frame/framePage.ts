@@ -8,11 +8,11 @@ import { buildSite, removeDir, serve } from "../harness";
 import { ServiceControl } from "../../service/controlClient";
 import { startService, type Service } from "../../service/service";
 
-/** Builds the frame page against the service's origins; answers its folder. */
-export function buildFramePage(service: Service): Promise<string> {
+/** Builds the frame page (or the page in `root`) against the service's origins; answers its folder. */
+export function buildFramePage(service: Service, root = import.meta.dirname): Promise<string> {
   return buildSite(service.origins, {
     configFile: false,
-    root: import.meta.dirname,
+    root,
     envPrefix: "OVELA_",
     plugins: [tailwindcss()],
     build: { target: "es2022", modulePreload: { polyfill: false } },
@@ -23,9 +23,14 @@ export function buildFramePage(service: Service): Promise<string> {
  * Signs `email` in from `page` (so the browser keeps the session cookie) and
  * stores the session keys as the session store does.
  */
-export async function signIn(site: FrameSite, page: Page, email: string): Promise<void> {
+export async function signIn(
+  site: Pick<FrameSite, "service">,
+  page: Page,
+  email: string,
+  { tourDone = true }: { tourDone?: boolean } = {},
+): Promise<void> {
   await page.evaluate(
-    async ({ app, email }) => {
+    async ({ app, email, tourDone }) => {
       const res = await fetch(`${app}/api/auth/login`, {
         method: "POST",
         credentials: "include",
@@ -44,8 +49,10 @@ export async function signIn(site: FrameSite, page: Page, email: string): Promis
         ovela_orgs: JSON.stringify(body.orgs),
       };
       for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
+      // The first-visit tour would cover the page; only the tour's own tests see it.
+      if (tourDone) localStorage.setItem("ovela_tour_done", "1");
     },
-    { app: site.service.origins.app, email },
+    { app: site.service.origins.app, email, tourDone },
   );
 }
 
@@ -58,7 +65,8 @@ export interface FrameSite {
   close: () => Promise<void>;
 }
 
-export async function startFrameSite(): Promise<FrameSite> {
+/** Starts the service and serves the frame page, or the page of another folder `root`. */
+export async function startFrameSite(root?: string): Promise<FrameSite> {
   const service = await startService({ heartbeatMs: 0 });
   let pageDir: string | undefined;
   let site: { origin: string; close: () => Promise<void> } | undefined;
@@ -70,7 +78,7 @@ export async function startFrameSite(): Promise<FrameSite> {
     if (pageDir) removeDir(pageDir);
   };
   try {
-    pageDir = await buildFramePage(service);
+    pageDir = await buildFramePage(service, root);
     site = await serve(pageDir);
     browser = await launchChromium();
   } catch (error) {
@@ -84,4 +92,19 @@ export async function startFrameSite(): Promise<FrameSite> {
     browser,
     close,
   };
+}
+
+/** The page in front of the active tab: a screen, or the stand-in of one still to come. */
+export const FRONT_PAGE =
+  "[data-tab-pane]:not([inert]) :is(section[data-page], section[data-not-yet-available], [data-room])";
+
+/** The name of the page in front: a stand-in's screen name, "Room" for a room, else the screen's own. */
+export function frontPage(page: Page): Promise<string | null> {
+  return page.evaluate((selector) => {
+    const found = [...document.querySelectorAll(selector)];
+    const standIn = found.find((el) => el.hasAttribute("data-not-yet-available"));
+    const el = standIn ?? found[0];
+    if (el?.hasAttribute("data-room")) return "Room";
+    return el?.getAttribute("data-not-yet-available") ?? el?.getAttribute("data-page") ?? null;
+  }, FRONT_PAGE);
 }

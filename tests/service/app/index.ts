@@ -7,6 +7,7 @@ import { registerAccount } from "./account";
 import { registerAppAuth } from "./auth";
 import { registerDownloads } from "./downloads";
 import { registerManaged } from "./managed";
+import { registerManagedConnections } from "./managedConnections";
 import { registerMandatePolicy } from "./mandatePolicy";
 import { registerMarketplace } from "./marketplace";
 import { registerOrgs } from "./orgs";
@@ -19,6 +20,7 @@ export function registerApp(router: Router, svc: Service): void {
   registerPeople(router, svc);
   registerDownloads(router, svc);
   registerManaged(router, svc);
+  registerManagedConnections(router, svc);
   registerMandatePolicy(router, svc);
   registerMarketplace(router, svc);
 }

@@ -222,14 +222,14 @@ export function managedWorld(svc: Service, space: string): ManagedWorld {
 const isLive = (run: ManagedRunRec) =>
   run.state === "starting" || run.state === "running" || run.state === "stopping";
 
-interface Caller {
+export interface Caller {
   space: string;
   canManage: boolean;
   managed: ManagedWorld;
 }
 
 /** The caller's space and role, or the answer that refuses the request. */
-function caller(svc: Service, ctx: Ctx, needManage: boolean): Caller | Reply {
+export function caller(svc: Service, ctx: Ctx, needManage: boolean): Caller | Reply {
   const session = requireSession(svc, ctx);
   if ("status" in session) return session;
   const org = session.orgId === null ? undefined : svc.world.org(session.orgId);

@@ -4,14 +4,15 @@ import type { Router } from "../http";
 import type { Service } from "../service";
 import { registerAgents } from "./agents";
 import { registerEngineAuth } from "./auth";
+import { registerLogs } from "./logs";
 import { registerMessages } from "./messages";
 import { registerRooms } from "./rooms";
 import { registerSearch } from "./search";
 import { registerSkills } from "./skills";
-import { registerSkillSets } from "./skillSets";
 import { registerStream } from "./stream";
 import { registerThreads } from "./threads";
 import { registerUploads } from "./uploads";
+import { registerWorks } from "./works";
 
 export function registerEngine(router: Router, svc: Service): void {
   registerEngineAuth(router, svc);
@@ -22,6 +23,7 @@ export function registerEngine(router: Router, svc: Service): void {
   registerSearch(router, svc);
   registerSkills(router, svc);
   registerUploads(router, svc);
-  registerSkillSets(router, svc);
+  registerWorks(router, svc);
   registerStream(router, svc);
+  registerLogs(router, svc);
 }

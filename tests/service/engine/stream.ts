@@ -1,7 +1,8 @@
 // The space event stream: one streamed text answer per page and token, with
 // "event:" and "data:" lines and a blank line after each event, written to the
-// socket as soon as each event happens. Tests steer open streams through the
-// control interface (push, split frames, silence, end).
+// socket as soon as each event happens. A room's own stream (the log viewer's)
+// is held here too, marked with its room. Tests steer open streams through
+// the control interface (push, split frames, silence, end).
 
 import type { ServerResponse } from "node:http";
 import type { Router } from "../http";
@@ -12,6 +13,8 @@ export interface OpenStream {
   id: number;
   space: string;
   agentId: string;
+  /** The room of a room stream; null for the space stream. */
+  room: string | null;
   openedAt: number;
   res: ServerResponse;
   silent: boolean;
@@ -22,6 +25,8 @@ export interface StreamTarget {
   space?: string;
   stream?: number;
   agentId?: string;
+  /** A room stream of this room; without it only space streams match. */
+  room?: string;
 }
 
 /** The data of each stream event, as the engine sends it. */
@@ -88,41 +93,55 @@ export function frame(event: string, data: unknown): string {
 export class StreamHub {
   private readonly open = new Map<number, OpenStream>();
   private nextId = 1;
-  /** Stream requests still to be accepted and ended at once. */
-  private acceptAndEnd = 0;
+  /** Stream requests still to be accepted and ended at once, by room ("" for the space stream). */
+  private readonly acceptAndEnd = new Map<string, number>();
 
   constructor(
     private readonly heartbeatMs: number,
     private readonly onPresence: (space: string, agentId: string, online: boolean) => void,
   ) {}
 
-  list(): Omit<OpenStream, "res" | "heartbeat">[] {
-    return [...this.open.values()].map(({ id, space, agentId, openedAt, silent }) => ({
+  list(): (Omit<OpenStream, "res" | "heartbeat" | "room"> & { room?: string })[] {
+    return [...this.open.values()].map(({ id, space, agentId, room, openedAt, silent }) => ({
       id,
       space,
       agentId,
+      ...(room === null ? {} : { room }),
       openedAt,
       silent,
     }));
   }
 
   isStreaming(space: string, agentId: string): boolean {
-    for (const s of this.open.values()) if (s.space === space && s.agentId === agentId) return true;
+    for (const s of this.open.values())
+      if (s.room === null && s.space === space && s.agentId === agentId) return true;
     return false;
   }
 
-  attach(res: ServerResponse, space: string, agentId: string, cors: Record<string, string>): void {
-    if (this.acceptAndEnd > 0) {
-      this.acceptAndEnd -= 1;
+  /**
+   * Holds the answer open as a stream of the space (or, with `room`, of that
+   * room); answers the stream, or null when it was accepted and ended at once.
+   */
+  attach(
+    res: ServerResponse,
+    space: string,
+    agentId: string,
+    cors: Record<string, string>,
+    room: string | null = null,
+  ): OpenStream | null {
+    const endsLeft = this.acceptAndEnd.get(room ?? "") ?? 0;
+    if (endsLeft > 0) {
+      this.acceptAndEnd.set(room ?? "", endsLeft - 1);
       res.writeHead(200, { ...cors, "Content-Type": "text/event-stream" });
       res.end();
-      return;
+      return null;
     }
-    const wasOnline = this.isStreaming(space, agentId);
+    const wasOnline = room !== null || this.isStreaming(space, agentId);
     const stream: OpenStream = {
       id: this.nextId++,
       space,
       agentId,
+      room,
       openedAt: Date.now(),
       res,
       silent: false,
@@ -146,17 +165,18 @@ export class StreamHub {
     this.open.set(stream.id, stream);
     res.on("close", () => this.detach(stream));
     if (!wasOnline) this.onPresence(space, agentId, true);
+    return stream;
   }
 
   private detach(stream: OpenStream): void {
     if (!this.open.delete(stream.id)) return;
     if (stream.heartbeat) clearInterval(stream.heartbeat);
-    if (!this.isStreaming(stream.space, stream.agentId)) {
+    if (stream.room === null && !this.isStreaming(stream.space, stream.agentId)) {
       this.onPresence(stream.space, stream.agentId, false);
     }
   }
 
-  private write(stream: OpenStream, text: string | Uint8Array): void {
+  write(stream: OpenStream, text: string | Uint8Array): void {
     if (stream.silent || stream.res.writableEnded || stream.res.destroyed) return;
     stream.res.write(text);
   }
@@ -164,6 +184,7 @@ export class StreamHub {
   private targets(target: StreamTarget): OpenStream[] {
     return [...this.open.values()].filter(
       (s) =>
+        (target.room === undefined ? s.room === null : s.room === target.room) &&
         (target.stream === undefined || s.id === target.stream) &&
         (target.space === undefined || s.space === target.space) &&
         (target.agentId === undefined || s.agentId === target.agentId),
@@ -179,6 +200,12 @@ export class StreamHub {
   ): void {
     const text = frame(event, data);
     for (const s of this.targets({ space })) if (!to || to(s.agentId)) this.write(s, text);
+  }
+
+  /** Sends one event to every open stream of a room that `to` lets read it. */
+  emitRoom(room: string, event: string, data: unknown, to?: (agentId: string) => boolean): void {
+    const text = frame(event, data);
+    for (const s of this.targets({ room })) if (!to || to(s.agentId)) this.write(s, text);
   }
 
   push(target: StreamTarget, event: string, data: unknown): number {
@@ -219,8 +246,8 @@ export class StreamHub {
   }
 
   /** The next `times` stream requests are answered 200 and ended before any data. */
-  acceptThenEnd(times: number): void {
-    this.acceptAndEnd = times;
+  acceptThenEnd(times: number, room?: string): void {
+    this.acceptAndEnd.set(room ?? "", times);
   }
 
   /** Breaks the matching connections: their readers see a failure, not an end. */
@@ -246,6 +273,7 @@ export class StreamHub {
   }
 
   closeAll(): void {
+    this.acceptAndEnd.clear();
     for (const s of [...this.open.values()]) {
       s.res.destroy();
       this.detach(s);
