@@ -438,6 +438,8 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
     createdAt: created,
   });
   fill(design, DESIGN, 40);
+  // Priya reads and writes in #design but may not react there.
+  design.members.find((m) => m.agent_id === "nw-priya")!.role = "readonly";
 
   const random = world.addRoom({
     id: "random",

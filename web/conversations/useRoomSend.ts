@@ -26,7 +26,12 @@ export interface RoomSendOptions {
 }
 
 export interface RoomSend {
-  sendRoomMessage: (text: string, files?: readonly FileRef[], implicit?: boolean) => Promise<void>;
+  /** Resolves false when the post failed. */
+  sendRoomMessage: (
+    text: string,
+    files?: readonly FileRef[],
+    implicit?: boolean,
+  ) => Promise<boolean>;
   replyTarget: Entry | null;
   setReplyTarget: (entry: Entry | null) => void;
   /** Puts the task owner's handle first; on when the screen opens. */
@@ -64,7 +69,7 @@ export function useRoomSend(options: RoomSendOptions): RoomSend {
   const sendRoomMessage = useCallback(
     async (text: string, files: readonly FileRef[] = [], implicit = true) => {
       const o = latest.current;
-      if (!o.token || !o.space || !o.room) return;
+      if (!o.token || !o.space || !o.room) return false;
       const plan = planRoomSend({
         text,
         fileCount: files.length,
@@ -73,7 +78,7 @@ export function useRoomSend(options: RoomSendOptions): RoomSend {
         implicitTarget: o.implicitTarget,
         implicit,
       });
-      if (!plan) return;
+      if (!plan) return true;
       o.stickToBottomRef.current = true;
       o.clearTyping();
       const reply = replyRef.current;
@@ -85,6 +90,7 @@ export function useRoomSend(options: RoomSendOptions): RoomSend {
       });
       const ok = await sent;
       if (!ok && reply && replyRef.current === null) setReplyTarget(reply);
+      return ok;
     },
     [setReplyTarget],
   );

@@ -25,6 +25,9 @@ const MenuPage = lazy(() => import("./MenuPage"));
 const HomePage = lazy(() => import("../home/HomePage"));
 const WorksPage = lazy(() => import("../home/WorksPage"));
 const AccountPage = lazy(() => import("./AccountPage"));
+// The room screen lives in the conversations area, which imports from this
+// folder; loading it lazily keeps the two apart at module level.
+const RoomView = lazy(() => import("../conversations/RoomView"));
 const LogsPage = lazy(() => import("./LogsPage"));
 const AgentsRouteStandIn = lazy(() => import("./AgentsStandIns"));
 const SkillEditor = lazy(() => import("../skills/SkillEditor"));
@@ -181,7 +184,7 @@ export function DashboardRoutes({ location }: { location: Location }) {
             path="/dashboard/marketplace/:id/edit"
             element={<Screen name="Template editor" card />}
           />
-          <Route path="/dashboard/rooms/:room" element={<Screen name="Room" />} />
+          <Route path="/dashboard/rooms/:room" element={<RoomView />} />
           <Route
             path="/dashboard/skills/:room"
             element={

@@ -14,13 +14,17 @@ const TYPES = {
   ".css": "text/css; charset=utf-8",
 };
 
-/** Builds the page in `pageDir` (a production build) into a temporary directory. */
-/** `envPrefix`: the environment variables the page reads (Vite's own default when not given). */
-export async function buildPage(pageDir, { envPrefix } = {}) {
+/**
+ * Builds the page in `pageDir` (a production build) into a temporary directory.
+ * `plugins`: Vite plugins for the page; `envPrefix`: the environment variables
+ * the page reads (Vite's own default when not given).
+ */
+export async function buildPage(pageDir, { plugins = [], envPrefix } = {}) {
   const outDir = mkdtempSync(join(tmpdir(), "ovela-vlist-page-"));
   await build({
     root: pageDir,
     configFile: false,
+    plugins,
     logLevel: "warn",
     base: "/",
     ...(envPrefix ? { envPrefix } : {}),
@@ -59,9 +63,9 @@ export const launch = (extraArgs = []) => launchChromium(extraArgs);
 /** Everything a suite needs: a built page, its server, a browser. */
 export async function openSuite(
   pageDir,
-  { extraArgs = [], viewport = { width: 1280, height: 800 }, envPrefix } = {},
+  { extraArgs = [], viewport = { width: 1280, height: 800 }, plugins = [], envPrefix } = {},
 ) {
-  const outDir = await buildPage(pageDir, { envPrefix });
+  const outDir = await buildPage(pageDir, { plugins, envPrefix });
   const { server, origin } = await serve(outDir);
   const browser = await launch(extraArgs);
   return {

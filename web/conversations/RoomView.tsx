@@ -1,0 +1,262 @@
+// The page at "/dashboard/rooms/:room": the timeline with its unread jump
+// bar, others' typing line, the auto-mention switch and the composer, in a
+// phone or desktop layout chosen from the pane's width.
+
+import { useRef, useState } from "react";
+import type { Entry } from "../core/entry";
+import { logger } from "../core/logger";
+import { canReact as entryAcceptsReactions, isPendingIndex } from "../core/roomSync";
+import { copyToClipboard } from "../dashboard/copyToClipboard";
+import { EmptyState } from "../ui/EmptyState";
+import { Icon } from "../ui/Icon";
+import { PageLoader } from "../ui/MascotLoader";
+import { RowActionSheet, type RowAction } from "../ui/RowActionSheet";
+import { cx } from "../ui/styleClasses";
+import { MessageComposer } from "./MessageComposer";
+import { MessageLayoutContext, useElementLayout } from "./MessageLayoutContext";
+import { MessageList } from "./MessageList";
+import { QuickReactionPicker, TypingLine, UnreadJumpBar } from "./MessageParts";
+import { ModerationDialogHost, useMessageModeration } from "./moderation";
+import { entryText } from "./plainText";
+import { reactionItemsOf } from "./reactionItems";
+import { UploadRoomContext } from "./UploadRoomContext";
+import { useRoomController, type RoomController } from "./useRoomController";
+import { MORE_BELOW_FADE_CLASS, useMoreBelow } from "./useMoreBelow";
+import { useBottomKeeper } from "./useRoomScroll";
+
+const SIX_DAYS_MS = 6 * 24 * 60 * 60 * 1000;
+
+/** The sheet's time: short weekday and time within 6 days, else day, month and time. */
+export function sheetTime(ms: number, now = Date.now()): string {
+  const d = new Date(ms);
+  const time = d.toLocaleTimeString("en-US", { hour: "numeric", minute: "2-digit" });
+  if (now - ms < SIX_DAYS_MS)
+    return `${d.toLocaleDateString("en-US", { weekday: "short" })} ${time}`;
+  return `${d.toLocaleDateString("en-US", { day: "numeric", month: "short" })} ${time}`;
+}
+
+function MessageSheet({ c, msg }: { c: RoomController; msg: Entry }) {
+  const name = msg.sender === c.identity.agentId ? "You" : c.people.getDisplayName(msg.sender);
+  const moderation = useMessageModeration(msg, c.identity.room, name);
+  const close = () => c.sheet.open(null);
+  const actions: RowAction[] = [];
+  if (c.membership.isMember && !isPendingIndex(msg.global_index) && msg.payload?.type === "message")
+    actions.push({
+      label: "Reply",
+      icon: <Icon name="reply" size={16} />,
+      onSelect: () => c.compose.setReply(msg),
+    });
+  actions.push({
+    label: "Copy message",
+    icon: <Icon name="copy" size={16} />,
+    onSelect: () => {
+      copyToClipboard(entryText(msg)).then(
+        (ok) => {
+          if (!ok) logger.warn("room", "Failed to copy to clipboard:", "refused");
+        },
+        (error: unknown) => logger.warn("room", "Failed to copy to clipboard:", error),
+      );
+    },
+  });
+  actions.push(...moderation.sheetRows);
+  const title = `${name} · ${sheetTime(msg.timestamp_ms)}`;
+  return (
+    <>
+      <RowActionSheet title={title} actions={actions} onClose={close} />
+      {c.react && entryAcceptsReactions(msg) && (
+        <SheetReactions
+          msg={msg}
+          onPick={(emoji) => {
+            c.react?.(msg, emoji);
+            close();
+          }}
+        />
+      )}
+      <span data-sheet-when="" hidden>
+        {sheetTime(msg.timestamp_ms)}
+      </span>
+    </>
+  );
+}
+
+function SheetReactions({ msg, onPick }: { msg: Entry; onPick: (emoji: string) => void }) {
+  return (
+    <div className="fixed inset-x-0 top-4 z-[60] mx-auto w-fit rounded-full border border-line bg-(--bg-elevated) px-2 py-1 shadow-pop">
+      <QuickReactionPicker reactions={reactionItemsOf(msg)} onPick={onPick} />
+    </div>
+  );
+}
+
+function TimelineArea({ c, layout }: { c: RoomController; layout: "phone" | "desktop" }) {
+  const { scroll, messages } = c;
+  useBottomKeeper(scroll.scrollContainer);
+  const moreBelow = useMoreBelow(scroll.scrollContainer);
+  const items = scroll.virtualizer.getVirtualItems();
+  const kind = c.membership.kind === "task" ? "task" : "channel";
+
+  let content;
+  if (messages.loading && messages.visible.length === 0) {
+    content = <PageLoader size="lg" label="Loading messages…" />;
+  } else if (!c.membership.isMember && messages.visible.length === 0) {
+    const status = typeof c.membership.status === "string" ? c.membership.status : "";
+    content = (
+      <EmptyState
+        title="Messages are for members"
+        description={
+          status === "closed" || status === "archived"
+            ? `This ${kind} is ${status}: only the people already in it see its messages.`
+            : `Join this ${kind} to see what has been said here.`
+        }
+      />
+    );
+  } else if (messages.visible.length === 0) {
+    content = (
+      <EmptyState
+        title="No messages yet"
+        description="Messages here reach every agent in the channel."
+      />
+    );
+  } else {
+    content = (
+      <UploadRoomContext.Provider value={c.attachmentRoom}>
+        <MessageList
+          layout={layout}
+          messages={messages.visible}
+          agentId={c.identity.agentId}
+          getAgentInfo={c.people.getAgentInfo}
+          virtualItems={items}
+          totalSize={scroll.virtualizer.getTotalSize()}
+          measureElement={scroll.virtualizer.measureElement}
+          highlightedMessageIndex={messages.highlightedIndex}
+          onLongPress={(entry) => c.sheet.open(entry)}
+          onReply={c.membership.isMember ? c.compose.setReply : undefined}
+          onOpenQuote={c.openQuote}
+          onToggleReaction={c.react}
+          unreadDividerAt={c.unread.dividerAt}
+          readThrough={messages.readThrough}
+          roomId={c.identity.room}
+          olderExist={messages.olderExist}
+        />
+      </UploadRoomContext.Provider>
+    );
+  }
+
+  return (
+    <div className="relative min-h-0 flex-1">
+      {c.unread.jumpShown && (
+        <UnreadJumpBar
+          count={c.unread.count}
+          onJump={c.unread.jump}
+          onDismiss={c.unread.dismissJump}
+        />
+      )}
+      {messages.loadingOlder && (
+        <div className="absolute inset-x-0 top-2 z-10 mx-auto w-fit rounded-full bg-(--bg-elevated) px-3 py-1 text-xs text-ink-2 shadow-pop">
+          Loading older messages...
+        </div>
+      )}
+      <div
+        ref={scroll.setScrollContainer}
+        data-timeline=""
+        onScroll={scroll.handleScroll}
+        onWheel={scroll.markUserScroll}
+        onTouchMove={scroll.markUserScroll}
+        onKeyDown={scroll.markUserScroll}
+        onPointerDown={scroll.startScrollbarDrag}
+        tabIndex={-1}
+        style={{ overflowAnchor: "none" }}
+        className={cx("h-full overflow-y-auto outline-none", moreBelow && MORE_BELOW_FADE_CLASS)}
+      >
+        <div
+          className={cx(
+            "mx-auto w-full max-w-[720px] min-[1600px]:max-w-[880px]",
+            layout === "phone" ? "px-0" : "px-2",
+          )}
+        >
+          {content}
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function AutoMentionSwitch({ c }: { c: RoomController }) {
+  const owner = c.compose.autoMention.owner;
+  if (!owner || !c.membership.isMember) return null;
+  const on = c.compose.autoMention.on;
+  return (
+    <div className="flex justify-end px-4 pb-1">
+      <button
+        type="button"
+        role="switch"
+        aria-checked={on}
+        onClick={() => c.compose.autoMention.set(!on)}
+        className="flex items-center gap-1.5 text-xs text-ink-2"
+      >
+        <span
+          className={cx(
+            "relative h-3.5 w-6 rounded-full transition-colors",
+            on ? "bg-accent" : "bg-surface-3",
+          )}
+        >
+          <span
+            className={cx(
+              "absolute top-0.5 size-2.5 rounded-full bg-white transition-[left]",
+              on ? "left-3" : "left-0.5",
+            )}
+          />
+        </span>
+        Auto-mention @{owner.handle}
+      </button>
+    </div>
+  );
+}
+
+export default function RoomView() {
+  const c = useRoomController();
+  const pane = useRef<HTMLDivElement>(null);
+  const layout = useElementLayout(pane);
+  const [main, setMain] = useState<HTMLDivElement | null>(null);
+  const name = c.identity.roomName;
+  const placeholder = c.identity.dm ? `Message ${name}` : `Message #${name}`;
+
+  return (
+    <div
+      data-room={c.identity.room}
+      className="flex h-[calc(100*var(--vh))] min-h-0 w-full lg:h-full"
+    >
+      <div ref={pane} data-room-pane="" className="flex min-w-0 flex-1">
+        <MessageLayoutContext.Provider value={layout}>
+          <div ref={setMain} data-room-main="" className="flex min-h-0 min-w-0 flex-1 flex-col">
+            <TimelineArea c={c} layout={layout} />
+            <div className="mx-auto w-full max-w-[720px] min-[1600px]:max-w-[880px]">
+              <TypingLine
+                ids={c.typing.others}
+                getAgentInfo={c.people.getAgentInfo}
+                className={layout === "phone" ? "px-3" : "px-4"}
+              />
+              <AutoMentionSwitch c={c} />
+              {c.membership.isMember && (
+                <MessageComposer
+                  space={c.identity.space}
+                  room={c.identity.room}
+                  onChange={c.compose.onInputChange}
+                  onSend={(text, files, extras) => c.compose.send(text, files, extras.implicit)}
+                  placeholder={placeholder}
+                  implicitTo={c.compose.implicitTarget}
+                  replyTo={c.compose.reply}
+                  onCancelReply={c.compose.cancelReply}
+                  initialDraft={c.compose.initialDraft}
+                  layout={layout}
+                  dropZone={layout === "desktop" ? main : null}
+                />
+              )}
+            </div>
+          </div>
+        </MessageLayoutContext.Provider>
+      </div>
+      {c.sheet.message && <MessageSheet c={c} msg={c.sheet.message} />}
+      <ModerationDialogHost roomId={c.identity.room} />
+    </div>
+  );
+}

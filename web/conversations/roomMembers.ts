@@ -1,0 +1,44 @@
+// The members of a room as its details carry them, and whether the member
+// belongs. Records are read defensively; a missing role is "member".
+
+export interface RoomMember {
+  agent_id: string;
+  role: string;
+}
+
+/** The details' `members`, malformed items dropped. */
+export function readRoomMembers(details: unknown): RoomMember[] {
+  const list =
+    details && typeof details === "object" ? (details as { members?: unknown }).members : null;
+  if (!Array.isArray(list)) return [];
+  return list.flatMap((m) =>
+    m && typeof m === "object" && typeof (m as RoomMember).agent_id === "string"
+      ? [
+          {
+            agent_id: (m as RoomMember).agent_id,
+            role: typeof (m as RoomMember).role === "string" ? (m as RoomMember).role : "member",
+          },
+        ]
+      : [],
+  );
+}
+
+/** The details' `is_member` when given, else whether the member is in the list. */
+export function isRoomMember(details: unknown, me: string | null | undefined): boolean {
+  const flag =
+    details && typeof details === "object"
+      ? (details as { is_member?: unknown }).is_member
+      : undefined;
+  if (typeof flag === "boolean") return flag;
+  return !!me && readRoomMembers(details).some((m) => m.agent_id === me);
+}
+
+/** Reacting is for members whose room role is not "readonly". */
+export function mayReact(
+  members: readonly RoomMember[],
+  me: string | null | undefined,
+  member: boolean,
+): boolean {
+  if (!member || !me) return false;
+  return members.find((m) => m.agent_id === me)?.role !== "readonly";
+}

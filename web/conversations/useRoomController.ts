@@ -1,0 +1,359 @@
+// The room screen's view model: the room and its details, the people in it,
+// the timeline with its scrolling and unread marker, sending, typing,
+// reactions, quote jumps and the message sheet.
+
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useLocation, useParams } from "react-router";
+import { ApiError } from "../core/apiError";
+import { useAuthState } from "../core/AuthProvider";
+import {
+  useDashboardActionsOptional,
+  useDashboardAgentsOptional,
+  useDashboardRoomsOptional,
+  useMentionDirectory,
+} from "../core/DashboardProvider";
+import type { Entry } from "../core/entry";
+import { logger } from "../core/logger";
+import { getRoomCached, roomMeta } from "../core/roomCalls";
+import { dmPeer, isDm } from "../core/roomRecords";
+import { useRoomJoined } from "../core/roomJoined";
+import { invalidateRoomDetails } from "../core/ttlCache";
+import { useAppNavigate, useTabActive, useTabTitle } from "../dashboard/useAppNavigate";
+import { roomImplicitTarget } from "./implicitTarget";
+import type { Quote, SenderInfo } from "./MessageParts";
+import { isRoomMember, mayReact, readRoomMembers, type RoomMember } from "./roomMembers";
+import { quoteText } from "./rowRules";
+import { unreadDividerAt, visibleEntries } from "./timelineRules";
+import { useReactions } from "./useReactions";
+import { useReadReceipts } from "./useReadReceipts";
+import { useRoomMessages, type IsStale } from "./useRoomMessages";
+import { useRoomScroll } from "./useRoomScroll";
+import { useRoomSend } from "./useRoomSend";
+import { useSendMessage } from "./useSendMessage";
+import { useTyping } from "./useTyping";
+import { useUnreadJump } from "./useUnreadJump";
+import { useUnreadMarker } from "./useUnreadMarker";
+
+const TAG = "room";
+
+interface RouterInputs {
+  targetMessageIndex?: unknown;
+  openThread?: unknown;
+  openDetails?: unknown;
+  openSteps?: unknown;
+  draft?: unknown;
+}
+
+const noop = () => {};
+
+export function useRoomController() {
+  const { room = "" } = useParams();
+  const location = useLocation();
+  const navigate = useAppNavigate();
+  const { space, agentId } = useAuthState();
+  const me = agentId ?? "";
+  const roomsSlice = useDashboardRoomsOptional();
+  const agentsSlice = useDashboardAgentsOptional();
+  const actions = useDashboardActionsOptional();
+  const handles = useMentionDirectory();
+  const agents = useMemo(() => agentsSlice?.agents ?? [], [agentsSlice?.agents]);
+  const listEntry = roomsSlice?.rooms.find((r) => r.room_id === room);
+
+  // Router state is read once and cleared, so going back does not repeat it.
+  const state = (location.state ?? null) as RouterInputs | null;
+  // The message to jump to belongs to the room it was asked for in.
+  const [targetFor, setTargetFor] = useState<{ room: string; index: number } | null>(() =>
+    typeof state?.targetMessageIndex === "number"
+      ? { room, index: state.targetMessageIndex }
+      : null,
+  );
+  const target = targetFor?.room === room ? targetFor.index : null;
+  const setTarget = useCallback((index: number) => setTargetFor({ room, index }), [room]);
+  const [draftFor, setDraftFor] = useState<{ room: string; text: string } | null>(() =>
+    typeof state?.draft === "string" ? { room, text: state.draft } : null,
+  );
+  const initialDraft = draftFor?.room === room ? draftFor.text : undefined;
+  useEffect(() => {
+    if (!state) return;
+    if (typeof state.targetMessageIndex === "number") setTarget(state.targetMessageIndex);
+    if (typeof state.draft === "string") setDraftFor({ room, text: state.draft });
+    if (
+      state.targetMessageIndex !== undefined ||
+      state.openThread !== undefined ||
+      state.draft !== undefined ||
+      state.openDetails !== undefined ||
+      state.openSteps !== undefined
+    )
+      navigate(`${location.pathname}${location.search}`, { replace: true, state: null });
+  }, [state, room, location.pathname, location.search, navigate, setTarget]);
+
+  // Per-room state.
+  const [details, setDetails] = useState<{
+    room: string;
+    meta: Record<string, unknown>;
+    raw: unknown;
+  } | null>(null);
+  const [missingKey, setMissingKey] = useState<string | null>(null);
+  const [isMemberState, setIsMember] = useState<{ room: string; value: boolean } | null>(null);
+  const [reloadKey, setReloadKey] = useState(0);
+  const roomRef = useRef(room);
+  roomRef.current = room;
+  useEffect(() => setDetails(null), [room]);
+
+  const fetchDetails = useCallback(
+    async (isStale: IsStale, quiet: readonly number[] = [404]) => {
+      if (!space || !room) return;
+      try {
+        const answer = await getRoomCached(space, room, { silentOn: quiet });
+        if (isStale()) return;
+        setMissingKey(null);
+        const meta = (roomMeta(answer) ?? {}) as Record<string, unknown>;
+        setIsMember({ room, value: isRoomMember(answer, me) });
+        const kind = (answer as { kind?: { type?: unknown } } | null)?.kind;
+        if (kind?.type === "doc") {
+          navigate(`/dashboard/documents/${encodeURIComponent(room)}`, { replace: true });
+          return;
+        }
+        setDetails({ room, meta, raw: answer });
+      } catch (error) {
+        if (isStale()) return;
+        if (error instanceof ApiError && error.status === 404) setMissingKey(`${space}/${room}`);
+        else logger.warn(TAG, "Failed to fetch room details:", error);
+      }
+    },
+    [space, room, me, navigate],
+  );
+
+  const onRefused = useCallback(() => {
+    if (isMemberState?.room === room && isMemberState.value === false) return;
+    invalidateRoomDetails(room);
+    const r = room;
+    void fetchDetails(() => roomRef.current !== r, [403, 404]);
+  }, [room, isMemberState, fetchDetails]);
+
+  useRoomJoined(room, () => {
+    setIsMember({ room, value: true });
+    setReloadKey((k) => k + 1);
+  });
+
+  // The unread count is taken from the room list before the offset moves.
+  const unreadAtEntry = useRef<{ room: string; count: number } | null>(null);
+  if (unreadAtEntry.current?.room !== room)
+    unreadAtEntry.current = { room, count: listEntry?.unread_count ?? 0 };
+
+  const typing = useTyping(room);
+  const timeline = useRoomMessages({
+    space,
+    room,
+    targetMessageIndex: target,
+    setTypingAgents: typing.setTypingAgents,
+    resetThreads: noop,
+    fetchThreads: noop,
+    onThreadUpdate: noop,
+    onRoomEnter: fetchDetails,
+    reloadKey,
+    onRefused,
+    hasUnreadAtEntry: (r) =>
+      (roomsSlice?.rooms.find((x) => x.room_id === r)?.unread_count ?? 0) > 0,
+  });
+
+  // The room counts as open (read, no notifications) while its tab is in front.
+  const tabActive = useTabActive();
+  useEffect(() => {
+    if (!actions || !room || !tabActive) return;
+    actions.setActiveRoom(room);
+    return () => actions.setActiveRoom(null);
+  }, [actions, room, tabActive]);
+
+  const members: RoomMember[] = useMemo(
+    () => (details?.room === room ? readRoomMembers(details.raw) : []),
+    [details, room],
+  );
+  const isMember = isMemberState?.room === room ? isMemberState.value : true;
+  const meta = details?.room === room ? details.meta : null;
+  const kind = (listEntry?.kind ??
+    (details?.raw as { kind?: Record<string, unknown> } | null)?.kind ??
+    null) as Record<string, unknown> | null;
+  const status = (details?.raw as { status?: unknown } | null)?.status;
+
+  const agentById = useMemo(() => new Map(agents.map((a) => [a.agent_id, a])), [agents]);
+  const getAgentInfo = useCallback(
+    (id: string): SenderInfo => {
+      const a = agentById.get(id);
+      return a ? { name: a.name, agent_type: a.agent_type } : { name: id };
+    },
+    [agentById],
+  );
+  const getDisplayName = useCallback((id: string) => getAgentInfo(id).name, [getAgentInfo]);
+
+  const dm = isDm(room);
+  const peer = dm ? dmPeer(room, me) : undefined;
+  const roomName =
+    (peer ? getDisplayName(peer) : undefined) ??
+    (typeof meta?.name === "string" ? meta.name : undefined) ??
+    (details?.raw as { name?: string } | null)?.name ??
+    listEntry?.name ??
+    room;
+  useTabTitle(roomName, dm ? "dm" : typeof kind?.type === "string" ? kind.type : "channel");
+
+  const visible = useMemo(() => visibleEntries(timeline.messages), [timeline.messages]);
+  const chat = useMemo(() => visible.filter((e) => e.payload?.type !== "system"), [visible]);
+  const readThrough = useReadReceipts(room || null, me || null);
+
+  const scroll = useRoomScroll({
+    room,
+    visibleMessages: visible,
+    loading: timeline.loading,
+    highlightedMessageIndex: timeline.highlightedMessageIndex,
+    loadOlderMessages: timeline.loadOlderMessages,
+    scrollAnchor: timeline.scrollAnchor,
+    stickToBottomRef: timeline.stickToBottomRef,
+    initialScrollDone: timeline.initialScrollDone,
+    loadingOlderRef: timeline.loadingOlderRef,
+    hasMoreRef: timeline.hasMoreRef,
+  });
+
+  const marker = useUnreadMarker({
+    room,
+    loading: timeline.loading,
+    messages: timeline.messages,
+    unreadCountAtEntry: unreadAtEntry.current.count,
+    aroundTarget: target !== null,
+    me,
+  });
+  const dividerAt = unreadDividerAt(visible, marker.firstUnread);
+  const jumpState = useUnreadJump({
+    room,
+    scrollContainer: scroll.scrollContainer,
+    firstUnread: marker.firstUnread,
+    offsetOf: () =>
+      dividerAt === -1 ? null : (scroll.virtualizer.getMeasurement(dividerAt)?.start ?? null),
+    ready: !timeline.loading && visible.length > 0,
+  });
+  const jump = useCallback(() => {
+    jumpState.dismiss();
+    timeline.stickToBottomRef.current = false;
+    if (dividerAt !== -1) scroll.virtualizer.scrollToIndex(dividerAt, { align: "start" });
+    else if (marker.firstUnread !== null) setTarget(marker.firstUnread);
+  }, [
+    jumpState,
+    timeline.stickToBottomRef,
+    dividerAt,
+    scroll.virtualizer,
+    marker.firstUnread,
+    setTarget,
+  ]);
+
+  const send = useSendMessage({
+    space,
+    room,
+    agentId,
+    setMessages: timeline.setMessages,
+    messagesRef: timeline.messagesRef,
+    pendingMessageTimeouts: timeline.pendingMessageTimeouts,
+    activeRoomRef: timeline.activeRoomRef,
+  });
+  const implicitTarget = dm ? null : roomImplicitTarget(room, timeline.messages, me, getAgentInfo);
+  const roomSend = useRoomSend({
+    space,
+    room,
+    kind,
+    mentionDirectory: handles,
+    implicitTarget,
+    send,
+    clearTyping: typing.clear,
+    stickToBottomRef: timeline.stickToBottomRef,
+    scrollToEnd: scroll.scrollToEnd,
+  });
+
+  const canReact = mayReact(members, me, isMember);
+  const react = useReactions({ space, room, me, canReact, setMessages: timeline.setMessages });
+
+  const byIndex = useMemo(
+    () => new Map(timeline.messages.map((e) => [e.global_index, e])),
+    [timeline.messages],
+  );
+  const nameFor = useCallback(
+    (entry: Entry) => (entry.sender === me ? "You" : getDisplayName(entry.sender)),
+    [me, getDisplayName],
+  );
+  const reply: Quote | null = roomSend.replyTarget
+    ? {
+        index: roomSend.replyTarget.global_index,
+        name: nameFor(roomSend.replyTarget),
+        text: quoteText(roomSend.replyTarget),
+        loaded: true,
+      }
+    : null;
+
+  // Opening a quote loads the window around it and highlights it.
+  const openQuote = useCallback(
+    (index: number) => {
+      navigate(`${location.pathname}${location.search}`, { state: { targetMessageIndex: index } });
+    },
+    [navigate, location.pathname, location.search],
+  );
+
+  const [sheetMessage, setSheetMessage] = useState<Entry | null>(null);
+  useEffect(() => setSheetMessage(null), [room]);
+
+  const implicitName = implicitTarget ? getDisplayName(implicitTarget) : null;
+  const others = typing.typingAgents.filter((a) => a !== me);
+
+  return {
+    identity: {
+      room,
+      space,
+      agentId: me,
+      handles,
+      roomName,
+      missing: missingKey === `${space}/${room}`,
+      meta,
+      members,
+      agents,
+      onlineAgents: agentsSlice?.onlineAgents ?? new Set<string>(),
+      dm,
+    },
+    people: { getAgentInfo, getDisplayName },
+    membership: { isMember, kind: typeof kind?.type === "string" ? kind.type : null, status },
+    messages: {
+      visible,
+      chat,
+      loading: timeline.loading,
+      loadingOlder: timeline.loadingOlder,
+      highlightedIndex: timeline.highlightedMessageIndex,
+      readThrough: readThrough ?? null,
+      byIndex,
+      olderExist: timeline.hasMoreRef.current,
+    },
+    scroll,
+    unread: {
+      count: marker.count,
+      dividerAt,
+      jumpShown: jumpState.show,
+      dismissJump: jumpState.dismiss,
+      jump,
+    },
+    compose: {
+      send: roomSend.sendRoomMessage,
+      onInputChange: typing.handleInputChange,
+      implicitTarget: implicitName,
+      initialDraft,
+      reply,
+      setReply: roomSend.setReplyTarget,
+      cancelReply: () => roomSend.setReplyTarget(null),
+      autoMention: {
+        on: roomSend.autoMention,
+        set: roomSend.setAutoMention,
+        owner: roomSend.taskOwner,
+      },
+    },
+    typing: { all: typing.typingAgents, others },
+    react,
+    openQuote,
+    attachmentRoom: { space: space ?? null, room },
+    sheet: { message: sheetMessage, open: setSheetMessage },
+  };
+}
+
+export type RoomController = ReturnType<typeof useRoomController>;
