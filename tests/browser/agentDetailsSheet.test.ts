@@ -3,7 +3,7 @@
 
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { BrowserContext, Page } from "playwright-core";
-import { signIn, startFrameSite, type FrameSite } from "./frame/framePage";
+import { FRONT_PAGE, signIn, startFrameSite, type FrameSite } from "./frame/framePage";
 
 let site: FrameSite;
 let context: BrowserContext | undefined;
@@ -28,7 +28,7 @@ async function openSpacePeople(email: string): Promise<Page> {
   await page.goto(`${site.origin}/login`);
   await signIn(site, page, email);
   await page.goto(`${site.origin}/dashboard`);
-  await page.waitForSelector("[data-tab-pane]:not([inert]) [data-not-yet-available]");
+  await page.waitForSelector(FRONT_PAGE);
   await page.getByRole("button", { name: "Account menu" }).first().click();
   await page
     .getByRole("menu", { name: "Account" })
