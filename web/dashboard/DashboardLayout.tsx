@@ -31,11 +31,15 @@ import { TabPaneHost } from "./TabPaneHost";
 import { useAppNavigate } from "./useAppNavigate";
 import { usePhoneScrollRestore } from "./usePhoneScrollRestore";
 
+const InboxPopover = lazy(() => import("../home/InboxPopover"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 export { isNotificationRoute } from "./dashboardRoutes";
 export { useDashboardLayoutActions };
 export type { DashboardLayoutActions };
+
+/** The sidebar's Inbox entry, beside which the popover opens. */
+const INBOX_ANCHOR = '[data-tour="inbox"]';
 
 type CreateDialog = "room" | "task" | "doc" | "skill" | "skill-set";
 
@@ -118,7 +122,9 @@ export function DashboardLayout() {
         <TabPaneHost page={renderDashboardPage} />
       </DashboardLayoutActionsContext.Provider>
       <Suspense fallback={null}>
-        {inboxOpen && <NotYetAvailableOverlay screen="Inbox" onClose={closeInbox} />}
+        {inboxOpen && (
+          <InboxPopover anchor={INBOX_ANCHOR} onClose={closeInbox} afterOpen={closeInbox} />
+        )}
         {agentsOpen && (
           <NotYetAvailableOverlay screen="Agents" onClose={() => setAgentsOpen(false)} />
         )}

@@ -16,7 +16,7 @@ import { useAuthState, useProduct } from "../core/AuthProvider";
 import { PageLoader } from "../ui/MascotLoader";
 import { documentsPathFor } from "./dashboardRoutes";
 import { editionConfig } from "./navRules";
-import NotYetAvailablePage, { NotYetAvailableOverlay } from "./NotYetAvailable";
+import NotYetAvailablePage from "./NotYetAvailable";
 import { canGoBack, useAppNavigate } from "./useAppNavigate";
 
 // Until their areas land, every screen is the same stand-in page
@@ -26,6 +26,7 @@ const HomePage = lazy(() => import("../home/HomePage"));
 const WorksPage = lazy(() => import("../home/WorksPage"));
 const AccountPage = lazy(() => import("./AccountPage"));
 const LogsPage = lazy(() => import("./LogsPage"));
+const InboxPopover = lazy(() => import("../home/InboxPopover"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -94,6 +95,9 @@ function DashboardHome() {
   return <HomePage />;
 }
 
+// An opened row has already navigated away from the route: nothing to close.
+const leftPage = () => {};
+
 /** "/dashboard/inbox": the home page with the inbox popover over it. */
 function InboxRoute() {
   const navigate = useAppNavigate();
@@ -105,7 +109,7 @@ function InboxRoute() {
     <>
       <HomePage />
       <Suspense fallback={null}>
-        <NotYetAvailableOverlay screen="Inbox" onClose={close} />
+        <InboxPopover onClose={close} afterOpen={leftPage} />
       </Suspense>
     </>
   );
