@@ -138,7 +138,8 @@ export function InboxPopover({ onClose, afterOpen, anchor }: InboxPopoverProps) 
     if (anchor === undefined) return;
     const onPress = (e: MouseEvent) => {
       const target = e.target as Element | null;
-      if (!target || ref.current?.contains(target)) return;
+      if (!target || !ref.current || ref.current.contains(target)) return;
+      if (ref.current.closest("[inert]")) return;
       if (target.closest(anchor)) return;
       if (inOtherLayer(target, ref.current)) return;
       close();
@@ -150,7 +151,8 @@ export function InboxPopover({ onClose, afterOpen, anchor }: InboxPopoverProps) 
   useEffect(() => {
     const onKey = (e: globalThis.KeyboardEvent) => {
       const own = ref.current;
-      if (!own || inOtherLayer(document.activeElement, own)) return;
+      // A page kept in a hidden tab listens to nothing.
+      if (!own || own.closest("[inert]") || inOtherLayer(document.activeElement, own)) return;
       if (e.key === "Escape") {
         if (e.defaultPrevented) return;
         e.preventDefault();
