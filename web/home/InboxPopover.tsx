@@ -9,10 +9,7 @@ import {
   useDashboardAgents,
   useDashboardRooms,
 } from "../core/DashboardProvider";
-import { logger } from "../core/logger";
-import { commitReadOffset } from "../core/roomMessages";
 import { roomPath } from "../core/roomRecords";
-import { runPool } from "../core/runPool";
 import { AgentAvatar } from "../ui/AgentAvatar";
 import { MobileHeader } from "../ui/MobileHeader";
 import { cx, TEXT_BUTTON_CLASS, underlineTabClass } from "../ui/styleClasses";
@@ -20,7 +17,7 @@ import { isShown } from "../ui/useFocusTrap";
 import { getUiZoom } from "../dashboard/getUiZoom";
 import { useAppNavigate } from "../dashboard/useAppNavigate";
 import {
-  newestIndex,
+  markAllRead,
   useInboxPlacement,
   useLatestReplies,
   useThreadAnchors,
@@ -37,8 +34,6 @@ import {
   INBOX_TABS,
   inboxRow,
   inboxRowLabel,
-  loadedLastIndex,
-  markThreadsRead,
   shortTime,
   unreadDocDiscussions,
   unreadThreads,
@@ -47,8 +42,6 @@ import {
   type InboxTab,
   type RowContext,
 } from "./inboxRules";
-
-const TAG = "inbox";
 
 const EMPTY_TEXT: Record<Exclude<InboxTab, "all">, string> = {
   reviews: "No docs are waiting on your review.",
@@ -207,48 +200,23 @@ export function InboxPopover({ onClose, afterOpen, anchor }: InboxPopoverProps) 
     [],
   );
 
-  const markAllRead = async () => {
+  const markAll = async () => {
     if (markingRef.current || space === null) return;
     markingRef.current = true;
     setMarking(true);
     setMessage("");
-    const runSpace = space;
     try {
-      const [threadFailures, discussionFailures] = await Promise.all([
-        markThreadsRead(
-          threads,
-          async (t) =>
-            loadedLastIndex(t, latest.get(t.threadRoomId)) ??
-            (await newestIndex(runSpace, t.threadRoomId)),
-          (t, index) => commitReadOffset(runSpace, t.threadRoomId, index),
-        ),
-        (async () => {
-          let failed = 0;
-          await runPool(discussions, 4, async (room) => {
-            try {
-              const index = await newestIndex(runSpace, room.room_id);
-              if (index !== undefined) await commitReadOffset(runSpace, room.room_id, index);
-            } catch {
-              failed++;
-            }
-          });
-          return failed;
-        })(),
-      ]);
-      const failed = threadFailures + discussionFailures;
-      if (failed > 0 && mountedRef.current) {
-        setMessage(`Couldn't mark ${failed} ${failed === 1 ? "item" : "items"} read. Try again.`);
-      }
-    } catch (err) {
-      logger.error(TAG, "Mark all read failed:", err);
-      if (mountedRef.current) setMessage("Couldn't mark everything read. Try again.");
+      const text = await markAllRead({
+        space,
+        threads,
+        discussions,
+        latest,
+        reloadThreads: list.reload,
+        refreshRooms,
+        stillOpen: () => mountedRef.current,
+      });
+      if (mountedRef.current) setMessage(text);
     } finally {
-      void list.reload();
-      if (mountedRef.current) {
-        refreshRooms().catch((err: unknown) =>
-          logger.warn(TAG, "Refresh after mark read failed:", err),
-        );
-      }
       markingRef.current = false;
       if (mountedRef.current) setMarking(false);
     }
@@ -260,7 +228,7 @@ export function InboxPopover({ onClose, afterOpen, anchor }: InboxPopoverProps) 
       type="button"
       className={TEXT_BUTTON_CLASS}
       disabled={marking}
-      onClick={() => void markAllRead()}
+      onClick={() => void markAll()}
     >
       {marking ? "Marking…" : "Mark all read"}
     </button>

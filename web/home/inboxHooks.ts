@@ -15,14 +15,21 @@ import {
 import type { Entry } from "../core/entry";
 import { isNumber, isObject } from "../core/jsonValues";
 import { logger } from "../core/logger";
-import { listMessages, type MessagePage } from "../core/roomMessages";
+import type { RoomListEntry } from "../core/dashboardRules";
+import { commitReadOffset, listMessages, type MessagePage } from "../core/roomMessages";
 import { RoomMessageMemory } from "../core/roomSync";
 import { runPool } from "../core/runPool";
 import type { ThreadSummary } from "../core/threadRecords";
 import { ThreadsStore, type ThreadScope, type ThreadScopeState } from "../core/threadsStore";
 import { getUiZoom } from "../dashboard/getUiZoom";
 import { isShown } from "../ui/useFocusTrap";
-import { inboxPlacement, type LatestReplies, type Placement } from "./inboxRules";
+import {
+  inboxPlacement,
+  loadedLastIndex,
+  markThreadsRead,
+  type LatestReplies,
+  type Placement,
+} from "./inboxRules";
 
 const TAG = "inbox";
 
@@ -44,6 +51,64 @@ export async function newestIndex(space: string, room: string): Promise<number |
   );
   const entries = pageEntries(page);
   return entries.length > 0 ? entries[entries.length - 1]!.global_index : undefined;
+}
+
+export interface MarkAllRead {
+  space: string;
+  threads: readonly ThreadSummary[];
+  discussions: readonly RoomListEntry[];
+  latest: ReadonlyMap<string, LatestReplies>;
+  /** Reloads the unread thread list; always called at the end. */
+  reloadThreads: () => Promise<void>;
+  /** Refreshes the room list; called at the end while `stillOpen` holds. */
+  refreshRooms: () => Promise<void>;
+  stillOpen: () => boolean;
+}
+
+/**
+ * Marks the unread threads and discussions read up to their newest entry;
+ * answers the message to show ("" when all went well). Reviews are never marked.
+ */
+export async function markAllRead(run: MarkAllRead): Promise<string> {
+  const { space } = run;
+  let text = "";
+  try {
+    const [threadFailures, discussionFailures] = await Promise.all([
+      markThreadsRead(
+        run.threads,
+        async (t) =>
+          loadedLastIndex(t, run.latest.get(t.threadRoomId)) ??
+          (await newestIndex(space, t.threadRoomId)),
+        (t, index) => commitReadOffset(space, t.threadRoomId, index),
+      ),
+      (async () => {
+        let failed = 0;
+        await runPool(run.discussions, 4, async (room) => {
+          try {
+            const index = await newestIndex(space, room.room_id);
+            if (index !== undefined) await commitReadOffset(space, room.room_id, index);
+          } catch {
+            failed++;
+          }
+        });
+        return failed;
+      })(),
+    ]);
+    const failed = threadFailures + discussionFailures;
+    if (failed > 0) {
+      text = `Couldn't mark ${failed} ${failed === 1 ? "item" : "items"} read. Try again.`;
+    }
+  } catch (err) {
+    logger.error(TAG, "Mark all read failed:", err);
+    text = "Couldn't mark everything read. Try again.";
+  }
+  void run.reloadThreads();
+  if (run.stillOpen()) {
+    run
+      .refreshRooms()
+      .catch((err: unknown) => logger.warn(TAG, "Refresh after mark read failed:", err));
+  }
+  return text;
 }
 
 export interface ThreadList extends ThreadScopeState {
