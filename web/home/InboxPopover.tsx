@@ -346,7 +346,12 @@ export function InboxPopover({ onClose, afterOpen, anchor }: InboxPopoverProps) 
             onClick={() => setTab(t.id)}
           >
             {t.label}
-            {counts[t.id] > 0 && <span className="ml-1 text-xs">{counts[t.id]}</span>}
+            {counts[t.id] > 0 && (
+              <>
+                {" "}
+                <span className="text-xs">{counts[t.id]}</span>
+              </>
+            )}
           </button>
         ))}
       </div>
