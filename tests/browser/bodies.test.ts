@@ -3,25 +3,17 @@
 // highlighter and the diagram library loading only when first needed, wide
 // tables scrolling sideways, and the image viewer's zoom and swipe.
 
-import tailwindcss from "@tailwindcss/vite";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { BrowserContext, Page } from "playwright-core";
 import { BODY_TEXTS } from "../service/seedBodies";
-import { buildSite, startBrowserRoad, type BrowserRoad } from "./harness";
+import { startBrowserRoad, type BrowserRoad } from "./harness";
+import { buildStyledPage } from "./styledPage";
 
 let road: BrowserRoad;
 let context: BrowserContext;
 
 beforeAll(async () => {
-  road = await startBrowserRoad((origins) =>
-    buildSite(origins, {
-      configFile: false,
-      root: `${import.meta.dirname}/bodies`,
-      envPrefix: "OVELA_",
-      plugins: [tailwindcss()],
-      build: { target: "es2022", modulePreload: { polyfill: false } },
-    }),
-  );
+  road = await startBrowserRoad((origins) => buildStyledPage("bodies", origins));
 });
 
 afterAll(async () => {

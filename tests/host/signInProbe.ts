@@ -2,17 +2,20 @@
 // member in from the real sign-in screen and reports each stage through the
 // page probe. Used by the host sign-in test and the memory benchmark.
 
-// It fills and submits the e-mail form as typing would (through the input's
-// own value setter, so the screen's state follows), then reports where it
-// lands; with `signIn` false it stops once the form is there.
-export const signInProbe = (signIn: boolean): string => `(() => {
+/**
+ * The helpers a hand-written probe script starts with: `post` (a probe event
+ * on the program's output), `until` (polls a test until it answers, else
+ * fails after `limitMs`) and `fill` (sets an input as typing would, through
+ * the input's own value setter, so the screen's state follows).
+ */
+export const probeHelpers = (limitMs: number) => `
   const post = (m) => window.webkit.messageHandlers.ovelaProbe.postMessage(JSON.stringify(m));
   const until = (test, what) => new Promise((done, fail) => {
     const began = Date.now();
     const tick = () => {
       const found = test();
       if (found) return done(found);
-      if (Date.now() - began > 20000) return fail(new Error("no " + what));
+      if (Date.now() - began > ${limitMs}) return fail(new Error("no " + what));
       setTimeout(tick, 50);
     };
     tick();
@@ -21,7 +24,13 @@ export const signInProbe = (signIn: boolean): string => `(() => {
   const fill = (input, value) => {
     setValue.call(input, value);
     input.dispatchEvent(new Event("input", { bubbles: true }));
-  };
+  };`;
+
+// It fills and submits the e-mail form as typing would (through the input's
+// own value setter, so the screen's state follows), then reports where it
+// lands; with `signIn` false it stops once the form is there.
+export const signInProbe = (signIn: boolean): string => `(() => {
+${probeHelpers(20000)}
   (async () => {
     try {
       const email = await until(() => document.querySelector('input[name="email"]'), "sign-in form");

@@ -20,6 +20,7 @@ import { DEMO_ACCOUNTS } from "./seed";
 import { registerManagedControl } from "./app/managed";
 import { registerManagedConnectionsControl } from "./app/managedConnections";
 import { registerRoomGeneratorControl } from "./roomGenerator";
+import { registerManagedSetupControl } from "./app/managedSetup";
 import { randomToken, type AgentStatusLine, type OrgRole } from "./world";
 
 const INVITE_STATES = ["valid", "expired", "used"] as const;
@@ -44,6 +45,7 @@ export function registerControl(router: Router, svc: Service): void {
   router.get("/__control/seed", () => json(200, { accounts: DEMO_ACCOUNTS }));
   registerManagedControl(router, svc);
   registerManagedConnectionsControl(router, svc);
+  registerManagedSetupControl(router, svc);
   registerMessageControl(router, svc);
   registerRoomGeneratorControl(router, svc);
 

@@ -340,6 +340,14 @@ export class ServiceControl {
     return this.call("POST", "managed/egress", { space, offer });
   }
 
+  /** A space's server keeps one model key instead of named ones, or its event routes answer 404. */
+  setManagedSetup(
+    space: string,
+    options: { singleKey?: boolean; routesOffered?: boolean },
+  ): Promise<unknown> {
+    return this.call("POST", "managed/setup", { space, ...options });
+  }
+
   /** Whether a space's server offers signing in to Notion for a connector. */
   setNotionSignIn(space: string, available: boolean): Promise<unknown> {
     return this.call("POST", "managed/notion", { space, available });

@@ -605,7 +605,33 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
   });
   world.agentStatus.set(`${nw}\u0000nw-scout`, {
     current: { state: "idle", room_id: null, text: "idle", at_ms: now - 600_000 },
-    log: [],
+    log: [
+      {
+        state: "working",
+        room_id: "engineering",
+        text: "Reading the failing test",
+        at_ms: now - 5400_000,
+      },
+      {
+        state: "working",
+        room_id: "engineering",
+        text: "Opened a pull request",
+        at_ms: now - 3000_000,
+      },
+      { state: "idle", room_id: null, text: "idle", at_ms: now - 600_000 },
+    ],
+  });
+  world.agentStatus.set(`${nw}\u0000nw-quill`, {
+    current: { state: "idle", room_id: null, text: "Docs are up to date", at_ms: now - 7200_000 },
+    log: [
+      {
+        state: "working",
+        room_id: "release-train",
+        text: "Drafting the release notes",
+        at_ms: now - 9000_000,
+      },
+      { state: "idle", room_id: null, text: "Docs are up to date", at_ms: now - 7200_000 },
+    ],
   });
   world.schedules.push({
     space: nw,

@@ -20,6 +20,7 @@ import { seedMessageBodies } from "./seedBodies";
 import { seedLogRoom } from "./engine/logs";
 import { StreamHub } from "./engine/stream";
 import { registerEngine } from "./engine";
+import { seedWorldDocuments } from "./engine/documents";
 import { registerApp } from "./app";
 import { DEFAULT_RELEASE_VERSION } from "./app/downloads";
 import { ObjectStore, registerStore } from "./store/objects";
@@ -75,6 +76,7 @@ export class Service {
     this.botTokens = seedWorld(this.world);
     seedMessageBodies(this.world, this.store);
     seedLogRoom(this.world);
+    seedWorldDocuments(this.world);
     this.releaseVersion = DEFAULT_RELEASE_VERSION;
   }
 

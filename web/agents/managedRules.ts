@@ -182,8 +182,8 @@ export const GITHUB_FINE_GRAINED_TOKEN_PAGE =
 export const GITHUB_CLASSIC_TOKEN_PAGE =
   "https://github.com/settings/tokens/new?scopes=repo&description=ovela%20agent";
 
-const FINE_GRAINED_PREFIX = "github_pat_";
-const CLASSIC_PREFIX = "ghp_";
+export const FINE_GRAINED_PREFIX = "github_pat_";
+export const CLASSIC_PREFIX = "ghp_";
 
 export function isGithubTokenFormat(text: string): boolean {
   const value = text.trim();

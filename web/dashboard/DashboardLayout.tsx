@@ -24,14 +24,18 @@ import {
   useLayoutStore,
   useOrgRole,
 } from "./layoutLinks";
-import { NotYetAvailableOverlay } from "./NotYetAvailable";
+
 import { useAndroidNavigation, useNotificationNavigator } from "./layoutBridges";
 import { ShareTargetHost } from "./ShareTargetHost";
+import { NewSkillDialog, NewSkillSetDialog } from "../skills/NewSkillDialogs";
 import { TabPaneHost } from "./TabPaneHost";
 import { useAppNavigate } from "./useAppNavigate";
 import { usePhoneScrollRestore } from "./usePhoneScrollRestore";
 
 const InboxPopover = lazy(() => import("../home/InboxPopover"));
+const AgentsOverlayStandIn = lazy(() =>
+  import("./AgentsStandIns").then((m) => ({ default: m.AgentsOverlayStandIn })),
+);
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 export { isNotificationRoute } from "./dashboardRoutes";
@@ -125,9 +129,7 @@ export function DashboardLayout() {
         {inboxOpen && (
           <InboxPopover anchor={INBOX_ANCHOR} onClose={closeInbox} afterOpen={closeInbox} />
         )}
-        {agentsOpen && (
-          <NotYetAvailableOverlay screen="Agents" onClose={() => setAgentsOpen(false)} />
-        )}
+        {agentsOpen && <AgentsOverlayStandIn onClose={() => setAgentsOpen(false)} />}
       </Suspense>
       {spaceOpen && session.org && (
         <Suspense fallback={null}>
@@ -162,9 +164,22 @@ export function DashboardLayout() {
           openDoc={(id) => navigate(`/dashboard/documents/${encodeURIComponent(id)}`)}
         />
       )}
-      {dialog === "skill" && <NotYetAvailableOverlay screen="New skill" onClose={closeDialog} />}
-      {dialog === "skill-set" && (
-        <NotYetAvailableOverlay screen="New skill set" onClose={closeDialog} />
+      {dialog === "skill" && (
+        <NewSkillDialog
+          busy={busy}
+          setBusy={setBusy}
+          onClose={closeDialog}
+          refresh={store.refresh}
+        />
+      )}
+      {dialog === "skill-set" && manager && (
+        <NewSkillSetDialog
+          busy={busy}
+          setBusy={setBusy}
+          onClose={closeDialog}
+          refreshRooms={store.refreshRooms}
+          openSet={(id) => navigate(`/dashboard/skill-sets/${encodeURIComponent(id)}`)}
+        />
       )}
     </AppShell>
   );

@@ -27,6 +27,9 @@ const WorksPage = lazy(() => import("../home/WorksPage"));
 const AccountPage = lazy(() => import("./AccountPage"));
 const LogsPage = lazy(() => import("./LogsPage"));
 const InboxPopover = lazy(() => import("../home/InboxPopover"));
+const AgentsRouteStandIn = lazy(() => import("./AgentsStandIns"));
+const SkillEditor = lazy(() => import("../skills/SkillEditor"));
+const SkillSetEditor = lazy(() => import("../skills/SkillSetEditor"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -121,7 +124,7 @@ function AgentsRoute() {
     <div className="relative lg:h-full">
       <HomePage />
       <div className="absolute inset-0 z-10 overflow-y-auto bg-(--bg-base)">
-        <Screen name="Agents" />
+        <AgentsRouteStandIn />
       </div>
     </div>
   );
@@ -175,10 +178,21 @@ export function DashboardRoutes({ location }: { location: Location }) {
             element={<Screen name="Template editor" card />}
           />
           <Route path="/dashboard/rooms/:room" element={<Screen name="Room" />} />
-          <Route path="/dashboard/skills/:room" element={<Screen name="Skill editor" card />} />
+          <Route
+            path="/dashboard/skills/:room"
+            element={
+              <PageCard>
+                <SkillEditor />
+              </PageCard>
+            }
+          />
           <Route
             path="/dashboard/skill-sets/:set"
-            element={<Screen name="Skill set editor" card />}
+            element={
+              <PageCard>
+                <SkillSetEditor />
+              </PageCard>
+            }
           />
           <Route path="/dashboard/docs/:room" element={<DocsRedirect />} />
           <Route path="/dashboard/documents" element={<Screen name="Docs" />} />

@@ -1,5 +1,5 @@
 // The space's agents in the Space sheet's People tab, each with the skill
-// sets it follows and a way into its mandate panel.
+// sets it follows and a way into its details and its mandate panel.
 
 import { lazy, Suspense, useEffect, useMemo, useState } from "react";
 import {
@@ -12,13 +12,14 @@ import {
 import type { Agent } from "../core/dashboardRules";
 import { mentionName } from "../core/mentions";
 import { AgentAvatar } from "../ui/AgentAvatar";
-import { SECONDARY_BUTTON_CLASS } from "../ui/styleClasses";
+import { SECONDARY_BUTTON_CLASS, TEXT_BUTTON_CLASS } from "../ui/styleClasses";
 import { canManageSpace } from "./orgRoles";
 import { useOrgRole } from "./useOrgRole";
 
 const MandatePanel = lazy(() =>
   import("../skills/MandatePanel").then((m) => ({ default: m.MandatePanel })),
 );
+const AgentDetailsSheet = lazy(() => import("../agents/AgentDetailsSheet"));
 
 function followsLine(count: number | undefined): string | null {
   if (count === undefined) return null;
@@ -33,6 +34,7 @@ export function SpaceAgents() {
   const mandateSummaries = mandates?.mandateSummaries ?? {};
   const manages = canManageSpace(useOrgRole());
   const [open, setOpen] = useState<Agent | null>(null);
+  const [details, setDetails] = useState<Agent | null>(null);
 
   const bots = useMemo(
     () => agents.filter((a) => a.agent_type === "bot" && !a.revoked_at),
@@ -70,6 +72,14 @@ export function SpaceAgents() {
             </div>
             <button
               type="button"
+              className={TEXT_BUTTON_CLASS}
+              aria-label={`Details of ${bot.name}`}
+              onClick={() => setDetails(bot)}
+            >
+              Details
+            </button>
+            <button
+              type="button"
               className={SECONDARY_BUTTON_CLASS}
               aria-label={`Mandate of ${bot.name}`}
               onClick={() => setOpen(bot)}
@@ -82,6 +92,15 @@ export function SpaceAgents() {
       {open && (
         <Suspense fallback={null}>
           <MandatePanel agent={open} canManage={manages} onClose={() => setOpen(null)} />
+        </Suspense>
+      )}
+      {details && (
+        <Suspense fallback={null}>
+          <AgentDetailsSheet
+            agentId={details.agent_id}
+            name={details.name}
+            onClose={() => setDetails(null)}
+          />
         </Suspense>
       )}
     </section>

@@ -20,6 +20,7 @@ import { usePullToRefresh } from "../ui/usePullToRefresh";
 import { useDashboardLayoutActions } from "../dashboard/DashboardLayoutActions";
 import { NewMenu } from "../dashboard/NewMenu";
 import NotYetAvailablePage from "../dashboard/NotYetAvailable";
+import { useDeleteSkillRoom } from "../skills/useDeleteSkillRoom";
 import {
   editionConfig,
   PEOPLE_PATH,
@@ -57,6 +58,7 @@ import { HomeRoomList, isTouchScreen, type DeleteTarget, type RowContext } from 
 import { TeamsPhoneTabs } from "./TeamsPhoneTabs";
 import { TOUR_DONE_KEY, TOUR_STEPS, tourDone } from "./tourRules";
 
+const SkillsLibrary = lazy(() => import("../skills/SkillsLibrary"));
 const SpaceModal = lazy(() =>
   import("../dashboard/SpaceModal").then((m) => ({ default: m.SpaceModal })),
 );
@@ -208,7 +210,8 @@ export function HomePage() {
     if (queryTour) navigate(`/dashboard${tabSearch(tab)}`, { replace: true });
   }, [queryTour, navigate, tab]);
 
-  // Delete.
+  // Delete (skills delete through the library's own confirmation).
+  const deleteSkillRoom = useDeleteSkillRoom();
   const [target, setTarget] = useState<DeleteTarget | null>(null);
   const [deleting, setDeleting] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -355,8 +358,14 @@ export function HomePage() {
         )}
       </div>
     );
+  } else if (tab === "skills") {
+    content = (
+      <Suspense fallback={null}>
+        <SkillsLibrary onDelete={deleteSkillRoom} />
+      </Suspense>
+    );
   } else {
-    content = <NotYetAvailablePage screen={tab === "skills" ? "Skills" : "People"} />;
+    content = <NotYetAvailablePage screen="People" />;
   }
 
   return (

@@ -6,6 +6,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { MemoryRouter } from "react-router";
 import "../../../web/ui/styles.css";
 import { EngineClient } from "../../../web/core/engineClient";
+import { signInPage } from "../pageSignIn";
 import type { FileRef } from "../../../web/core/attachmentRules";
 import { AttachmentList } from "../../../web/conversations/AttachmentList";
 import { MessageBody } from "../../../web/conversations/MessageBody";
@@ -31,22 +32,7 @@ function mount(view: React.ReactNode): void {
 
 const bodies = {
   /** Signs in through the app backend and hands the engine token to the client. */
-  async signIn(app: string, email: string): Promise<void> {
-    const res = await fetch(`${app}/api/auth/login`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify({ email, password: "ovela-demo" }),
-    });
-    const body = await res.json();
-    EngineClient.configure(
-      {
-        token: body.membership.ovela_token,
-        refreshToken: body.membership.ovela_refresh_token,
-        space: body.org.space_id,
-      },
-      {},
-    );
-  },
+  signIn: signInPage,
   mountTexts(texts: string[]): void {
     mount(
       <div style={{ maxWidth: 640, padding: 16 }}>

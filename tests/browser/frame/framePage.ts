@@ -8,11 +8,11 @@ import { buildSite, removeDir, serve } from "../harness";
 import { ServiceControl } from "../../service/controlClient";
 import { startService, type Service } from "../../service/service";
 
-/** Builds the frame page against the service's origins; answers its folder. */
-export function buildFramePage(service: Service): Promise<string> {
+/** Builds the frame page (or the page in `root`) against the service's origins; answers its folder. */
+export function buildFramePage(service: Service, root = import.meta.dirname): Promise<string> {
   return buildSite(service.origins, {
     configFile: false,
-    root: import.meta.dirname,
+    root,
     envPrefix: "OVELA_",
     plugins: [tailwindcss()],
     build: { target: "es2022", modulePreload: { polyfill: false } },
@@ -65,7 +65,8 @@ export interface FrameSite {
   close: () => Promise<void>;
 }
 
-export async function startFrameSite(): Promise<FrameSite> {
+/** Starts the service and serves the frame page, or the page of another folder `root`. */
+export async function startFrameSite(root?: string): Promise<FrameSite> {
   const service = await startService({ heartbeatMs: 0 });
   let pageDir: string | undefined;
   let site: { origin: string; close: () => Promise<void> } | undefined;
@@ -77,7 +78,7 @@ export async function startFrameSite(): Promise<FrameSite> {
     if (pageDir) removeDir(pageDir);
   };
   try {
-    pageDir = await buildFramePage(service);
+    pageDir = await buildFramePage(service, root);
     site = await serve(pageDir);
     browser = await launchChromium();
   } catch (error) {

@@ -3,23 +3,91 @@
 // that hosts them does, with the toasts and the restart question. The tests
 // drive it through `window.managedCards`.
 
-import { StrictMode } from "react";
+import { StrictMode, useEffect, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import "../../../web/ui/styles.css";
 import { EngineClient } from "../../../web/core/engineClient";
 import { SESSION_TOKEN_KEY } from "../../../web/core/sessionToken";
+import { normaliseAgents, type Agent, type RoomListEntry } from "../../../web/core/dashboardRules";
+import { fetchAgents, listRooms } from "../../../web/core/roomCalls";
+import { ApiKeysCard } from "../../../web/agents/ApiKeysCard";
 import { ConnectorsCard } from "../../../web/agents/ConnectorsCard";
+import { GithubCard } from "../../../web/agents/GithubCard";
+import { GithubRoutesCard } from "../../../web/agents/GithubRoutesCard";
 import { InternetAccessCard } from "../../../web/agents/InternetAccessCard";
+import { NewManagedAgentWizard } from "../../../web/agents/NewManagedAgentWizard";
+import { SpendCard } from "../../../web/agents/SpendCard";
 import { useManaged } from "../../../web/agents/useManaged";
 import { RestartConfirmHost } from "../../../web/ui/RestartConfirmHost";
 import { ToastProvider } from "../../../web/ui/ToastProvider";
 
+/** The space's rooms and agents, as the page that hosts the routes card has them. */
+function useSpaceLists() {
+  const [lists, setLists] = useState<{ rooms: RoomListEntry[]; agents: Agent[] } | null>(null);
+  useEffect(() => {
+    const space = EngineClient.getSession().space ?? "";
+    void Promise.all([listRooms(space, undefined), fetchAgents(space)]).then(([rooms, agents]) =>
+      setLists({
+        rooms: rooms.map((r) => {
+          const room = r as { id: string; name?: string; kind?: Record<string, unknown> };
+          return {
+            room_id: room.id,
+            name: room.name ?? room.id,
+            kind: room.kind ?? null,
+            muted: false,
+            is_member: true,
+            unread_count: 0,
+            thread_unread_count: 0,
+          };
+        }),
+        agents: normaliseAgents(agents),
+      }),
+    );
+  }, []);
+  return lists;
+}
+
 function Cards() {
   const { data, unavailable, loadError, act } = useManaged();
+  const [wizard, setWizard] = useState<"app" | "token" | null>(null);
+  const lists = useSpaceLists();
   if (unavailable) return <p data-cards="unavailable">Managed agents are not offered here.</p>;
   if (!data) return <p data-cards="loading">{loadError ?? "Loading…"}</p>;
+  const keys = data.llm_keys ?? (data.llm_key ? [data.llm_key] : []);
+  const keysKey = keys.map((k) => `${k.key_id ?? ""}:${k.set_ms}`).join(",");
   return (
     <div data-cards="ready">
+      {data.can_manage && (
+        <button type="button" onClick={() => setWizard("app")}>
+          New managed agent
+        </button>
+      )}
+      <p data-cards="agents">{data.agents.map((a) => a.name).join(", ")}</p>
+      {wizard && (
+        <NewManagedAgentWizard
+          key={wizard}
+          data={data}
+          act={act}
+          initialVia={wizard}
+          onClose={() => setWizard(null)}
+        />
+      )}
+      <SpendCard data={data} act={act} />
+      <GithubCard
+        data={data}
+        act={act}
+        onUseToken={data.can_manage ? () => setWizard("token") : undefined}
+      />
+      {lists && (
+        <GithubRoutesCard data={data} rooms={lists.rooms} agents={lists.agents} act={act} />
+      )}
+      <ApiKeysCard
+        key={keysKey}
+        data={data}
+        llmKeys={keys}
+        named={data.llm_keys !== undefined}
+        act={act}
+      />
       {data.connectors && <ConnectorsCard data={data} connectors={data.connectors} act={act} />}
       <InternetAccessCard data={data} />
     </div>

@@ -15,13 +15,15 @@ const TYPES = {
 };
 
 /** Builds the page in `pageDir` (a production build) into a temporary directory. */
-export async function buildPage(pageDir) {
+/** `envPrefix`: the environment variables the page reads (Vite's own default when not given). */
+export async function buildPage(pageDir, { envPrefix } = {}) {
   const outDir = mkdtempSync(join(tmpdir(), "ovela-vlist-page-"));
   await build({
     root: pageDir,
     configFile: false,
     logLevel: "warn",
     base: "/",
+    ...(envPrefix ? { envPrefix } : {}),
     build: { outDir, emptyOutDir: true, target: "es2022", minify: true },
   });
   return outDir;
@@ -57,9 +59,9 @@ export const launch = (extraArgs = []) => launchChromium(extraArgs);
 /** Everything a suite needs: a built page, its server, a browser. */
 export async function openSuite(
   pageDir,
-  { extraArgs = [], viewport = { width: 1280, height: 800 } } = {},
+  { extraArgs = [], viewport = { width: 1280, height: 800 }, envPrefix } = {},
 ) {
-  const outDir = await buildPage(pageDir);
+  const outDir = await buildPage(pageDir, { envPrefix });
   const { server, origin } = await serve(outDir);
   const browser = await launch(extraArgs);
   return {

@@ -8,6 +8,7 @@ import { registerAppAuth } from "./auth";
 import { registerDownloads } from "./downloads";
 import { registerManaged } from "./managed";
 import { registerManagedConnections } from "./managedConnections";
+import { registerManagedSetup } from "./managedSetup";
 import { registerMandatePolicy } from "./mandatePolicy";
 import { registerMarketplace } from "./marketplace";
 import { registerOrgs } from "./orgs";
@@ -21,6 +22,7 @@ export function registerApp(router: Router, svc: Service): void {
   registerDownloads(router, svc);
   registerManaged(router, svc);
   registerManagedConnections(router, svc);
+  registerManagedSetup(router, svc);
   registerMandatePolicy(router, svc);
   registerMarketplace(router, svc);
 }

@@ -20,6 +20,7 @@ import {
 import type { Service } from "../service";
 import type { World } from "../world";
 import type { ManagedAgent, ManagedRun } from "../../../web/agents/managedRecords";
+import { memberOf, singleKeyOf } from "./managedSetup";
 import { requireSession } from "./session";
 
 const DAY_MS = 86_400_000;
@@ -274,11 +275,18 @@ function overviewOf(svc: Service, who: Caller) {
       account_login,
     })),
     github_configured: true,
-    llm_keys: managed.llmKeys,
+    ...singleKeyView(managed),
     models: managed.models,
     connectors: managed.connectors,
     ...(managed.autoAgent ? { auto_agent: managed.autoAgent } : {}),
   };
+}
+
+/** Named keys, or on a single-key server the one key when it is set. */
+function singleKeyView(managed: ManagedWorld) {
+  const single = singleKeyOf(managed);
+  if (!single.on) return { llm_keys: managed.llmKeys };
+  return single.key ? { llm_key: single.key } : {};
 }
 
 const PATCH_FIELDS: Record<string, "number" | "boolean" | "text" | "texts" | "key"> = {
@@ -433,8 +441,9 @@ export function registerManaged(router: Router, svc: Service): void {
     text: `Install the GitHub App for ${ctx.params.space} (local service).`,
   }));
 
+  // Events come also from the early-access landing of a server without managed agents.
   router.post("/api/managed/events", (ctx) => {
-    const who = caller(svc, ctx, false);
+    const who = memberOf(svc, ctx);
     if ("status" in who) return who;
     const event = textField(ctx.body, "event");
     if (!event || !/^[a-z_]{1,64}$/.test(event)) return appError(400, "Unknown event");

@@ -3,6 +3,7 @@
 import type { Router } from "../http";
 import type { Service } from "../service";
 import { registerAgents } from "./agents";
+import { registerDocuments } from "./documents";
 import { registerEngineAuth } from "./auth";
 import { registerLogs } from "./logs";
 import { registerMessages } from "./messages";
@@ -24,6 +25,7 @@ export function registerEngine(router: Router, svc: Service): void {
   registerSkills(router, svc);
   registerUploads(router, svc);
   registerWorks(router, svc);
+  registerDocuments(router, svc);
   registerStream(router, svc);
   registerLogs(router, svc);
 }

@@ -113,14 +113,24 @@ export function registerRooms(router: Router, svc: Service): void {
         : roomType === "doc"
           ? { type: "doc", status: "draft", owner: who.agentId, ...described }
           : { type: "channel", ...described };
+    const isPublic = field(ctx.body, "is_public");
     const room = world().addRoom({
       id: randomToken(roomType === "doc" ? "doc-" : "room-"),
       space: who.space,
       name,
       kind,
       members: [{ agent_id: who.agentId, role: "owner" }],
-      public: roomType === "group",
+      public: roomType === "group" || (roomType === "doc" && isPublic === true),
     });
+    // A document's first version is the content it was created with.
+    const content = roomType === "doc" ? textField(ctx.body, "content") : null;
+    if (content) {
+      world().append(room, who.agentId, {
+        type: "message",
+        parts: [{ kind: "text", text: content }],
+      });
+      Object.assign(room.kind, { version_count: 1, current_version: room.nextIndex - 1 });
+    }
     return json(201, roomView(world(), room, who.agentId));
   });
 

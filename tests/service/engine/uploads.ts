@@ -4,7 +4,7 @@
 
 import { engineError, field, json, textField, type Router } from "../http";
 import type { Service } from "../service";
-import { randomToken } from "../world";
+import { randomBytes } from "node:crypto";
 import { memberAndRoom } from "./rooms";
 
 const MAX_UPLOAD = 10 * 1024 * 1024;
@@ -22,7 +22,8 @@ export function registerUploads(router: Router, svc: Service): void {
       return engineError(400, "bad_request", "name, mime_type and size are required");
     }
     if (size > MAX_UPLOAD) return engineError(413, "too_large", "Files can be up to 10 MB");
-    const uploadId = randomToken("up_");
+    // "up_" and 32 lowercase hexadecimal digits, as documents reference them.
+    const uploadId = `up_${randomBytes(16).toString("hex")}`;
     const key = `${found.room.space}/${uploadId}`;
     svc.world.uploads.set(uploadId, {
       upload_id: uploadId,
