@@ -164,11 +164,8 @@ describe("the route table", () => {
   it("closes the inbox popover of a fresh tab onto /dashboard in place", async () => {
     const page = await openFrame("/dashboard/inbox");
     const entries = await historyLength(page);
-    await page
-      .getByRole("dialog", { name: "Inbox" })
-      .getByRole("button", { name: "Close" })
-      .first()
-      .click();
+    await page.getByRole("dialog", { name: "Inbox" }).waitFor();
+    await page.keyboard.press("Escape");
     await page.waitForFunction(() => location.pathname === "/dashboard");
     expect(await historyLength(page)).toBe(entries);
   });

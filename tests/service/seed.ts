@@ -4,6 +4,7 @@
 // same messages in the same order on every start (times are relative to now).
 
 import { seedHome } from "./seedHome";
+import { seedInbox } from "./seedInbox";
 import { seedSkills } from "./skillsSeed";
 import type { AgentRec, EntryRec, OrgRole, Product, RoomMember, RoomRec, World } from "./world";
 
@@ -648,6 +649,7 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
     last_run_ms: now - DAY,
   });
   seedHome(world);
+  seedInbox(world);
   seedSkills(world);
   return tokens;
 }

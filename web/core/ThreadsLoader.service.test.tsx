@@ -92,6 +92,8 @@ describe("ThreadsLoader against the local service", () => {
     await expect
       .poll(() => lines(list))
       .toEqual([
+        "thread.general.13 2",
+        "thread.dm.nw-alice.nw-bruno.2 1",
         "thread.engineering.115 3",
         "thread.engineering.19 5",
         "thread.general.4 4",

@@ -24,7 +24,6 @@ import {
   useLayoutStore,
   useOrgRole,
 } from "./layoutLinks";
-import { NotYetAvailableOverlay } from "./NotYetAvailable";
 
 import { useAndroidNavigation, useNotificationNavigator } from "./layoutBridges";
 import { ShareTargetHost } from "./ShareTargetHost";
@@ -33,6 +32,7 @@ import { TabPaneHost } from "./TabPaneHost";
 import { useAppNavigate } from "./useAppNavigate";
 import { usePhoneScrollRestore } from "./usePhoneScrollRestore";
 
+const InboxPopover = lazy(() => import("../home/InboxPopover"));
 const AgentsOverlayStandIn = lazy(() =>
   import("./AgentsStandIns").then((m) => ({ default: m.AgentsOverlayStandIn })),
 );
@@ -41,6 +41,9 @@ const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.S
 export { isNotificationRoute } from "./dashboardRoutes";
 export { useDashboardLayoutActions };
 export type { DashboardLayoutActions };
+
+/** The sidebar's Inbox entry, beside which the popover opens. */
+const INBOX_ANCHOR = '[data-tour="inbox"]';
 
 type CreateDialog = "room" | "task" | "doc" | "skill" | "skill-set";
 
@@ -123,7 +126,9 @@ export function DashboardLayout() {
         <TabPaneHost page={renderDashboardPage} />
       </DashboardLayoutActionsContext.Provider>
       <Suspense fallback={null}>
-        {inboxOpen && <NotYetAvailableOverlay screen="Inbox" onClose={closeInbox} />}
+        {inboxOpen && (
+          <InboxPopover anchor={INBOX_ANCHOR} onClose={closeInbox} afterOpen={closeInbox} />
+        )}
         {agentsOpen && <AgentsOverlayStandIn onClose={() => setAgentsOpen(false)} />}
       </Suspense>
       {spaceOpen && session.org && (

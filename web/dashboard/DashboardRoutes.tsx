@@ -16,7 +16,7 @@ import { useAuthState, useProduct } from "../core/AuthProvider";
 import { PageLoader } from "../ui/MascotLoader";
 import { documentsPathFor } from "./dashboardRoutes";
 import { editionConfig } from "./navRules";
-import NotYetAvailablePage, { NotYetAvailableOverlay } from "./NotYetAvailable";
+import NotYetAvailablePage from "./NotYetAvailable";
 import { canGoBack, useAppNavigate } from "./useAppNavigate";
 
 // Until their areas land, every screen is the same stand-in page
@@ -29,6 +29,7 @@ const AccountPage = lazy(() => import("./AccountPage"));
 // folder; loading it lazily keeps the two apart at module level.
 const RoomView = lazy(() => import("../conversations/RoomView"));
 const LogsPage = lazy(() => import("./LogsPage"));
+const InboxPopover = lazy(() => import("../home/InboxPopover"));
 const AgentsRouteStandIn = lazy(() => import("./AgentsStandIns"));
 const SkillEditor = lazy(() => import("../skills/SkillEditor"));
 const SkillSetEditor = lazy(() => import("../skills/SkillSetEditor"));
@@ -101,6 +102,9 @@ function DashboardHome() {
   return <HomePage />;
 }
 
+// An opened row has already navigated away from the route: nothing to close.
+const leftPage = () => {};
+
 /** "/dashboard/inbox": the home page with the inbox popover over it. */
 function InboxRoute() {
   const navigate = useAppNavigate();
@@ -112,7 +116,7 @@ function InboxRoute() {
     <>
       <HomePage />
       <Suspense fallback={null}>
-        <NotYetAvailableOverlay screen="Inbox" onClose={close} />
+        <InboxPopover onClose={close} afterOpen={leftPage} />
       </Suspense>
     </>
   );

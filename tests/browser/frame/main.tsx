@@ -9,6 +9,7 @@ import "../../../web/ui/styles.css";
 import { AuthProvider, useAuthState } from "../../../web/core/AuthProvider";
 import { DashboardProvider } from "../../../web/core/DashboardProvider";
 import { SSEManagerProvider } from "../../../web/core/SSEManagerProvider";
+import { ThreadsLoader } from "../../../web/core/ThreadsLoader";
 import { ThemeProvider } from "../../../web/shell/ThemeProvider";
 import { ToastProvider } from "../../../web/ui/ToastProvider";
 import { GlobalCommandPaletteProvider } from "../../../web/shell/GlobalCommandPaletteProvider";
@@ -25,6 +26,7 @@ function SignedIn() {
   return (
     <SSEManagerProvider key={space}>
       <DashboardProvider user={user} org={org}>
+        <ThreadsLoader />
         <GlobalCommandPaletteProvider>
           <Suspense fallback={null}>
             <DashboardLayout />
