@@ -6,6 +6,7 @@ import type { Service } from "../service";
 import { registerAccount } from "./account";
 import { registerAppAuth } from "./auth";
 import { registerDownloads } from "./downloads";
+import { registerHooks } from "./hooks";
 import { registerManaged } from "./managed";
 import { registerManagedConnections } from "./managedConnections";
 import { registerManagedSetup } from "./managedSetup";
@@ -20,6 +21,7 @@ export function registerApp(router: Router, svc: Service): void {
   registerOrgs(router, svc);
   registerPeople(router, svc);
   registerDownloads(router, svc);
+  registerHooks(router, svc);
   registerManaged(router, svc);
   registerManagedConnections(router, svc);
   registerManagedSetup(router, svc);
