@@ -12,6 +12,7 @@ import { registerManagedConnections } from "./managedConnections";
 import { registerManagedSetup } from "./managedSetup";
 import { registerMandatePolicy } from "./mandatePolicy";
 import { registerMarketplace } from "./marketplace";
+import { registerMcp } from "./mcp";
 import { registerOrgs } from "./orgs";
 import { registerPeople } from "./people";
 
@@ -27,4 +28,5 @@ export function registerApp(router: Router, svc: Service): void {
   registerManagedSetup(router, svc);
   registerMandatePolicy(router, svc);
   registerMarketplace(router, svc);
+  registerMcp(router, svc);
 }
