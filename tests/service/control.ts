@@ -19,6 +19,7 @@ import { registerLogControl } from "./engine/logs";
 import { DEMO_ACCOUNTS } from "./seed";
 import { registerManagedControl } from "./app/managed";
 import { registerManagedConnectionsControl } from "./app/managedConnections";
+import { registerMcpControl } from "./app/mcp";
 import { registerRoomGeneratorControl } from "./roomGenerator";
 import { registerManagedSetupControl } from "./app/managedSetup";
 import { randomToken, type AgentStatusLine, type OrgRole } from "./world";
@@ -45,6 +46,7 @@ export function registerControl(router: Router, svc: Service): void {
   router.get("/__control/seed", () => json(200, { accounts: DEMO_ACCOUNTS }));
   registerManagedControl(router, svc);
   registerManagedConnectionsControl(router, svc);
+  registerMcpControl(router, svc);
   registerManagedSetupControl(router, svc);
   registerMessageControl(router, svc);
   registerRoomGeneratorControl(router, svc);

@@ -6,11 +6,13 @@ import type { Service } from "../service";
 import { registerAccount } from "./account";
 import { registerAppAuth } from "./auth";
 import { registerDownloads } from "./downloads";
+import { registerHooks } from "./hooks";
 import { registerManaged } from "./managed";
 import { registerManagedConnections } from "./managedConnections";
 import { registerManagedSetup } from "./managedSetup";
 import { registerMandatePolicy } from "./mandatePolicy";
 import { registerMarketplace } from "./marketplace";
+import { registerMcp } from "./mcp";
 import { registerOrgs } from "./orgs";
 import { registerPeople } from "./people";
 import { registerUsage } from "./usage";
@@ -21,10 +23,12 @@ export function registerApp(router: Router, svc: Service): void {
   registerOrgs(router, svc);
   registerPeople(router, svc);
   registerDownloads(router, svc);
+  registerHooks(router, svc);
   registerManaged(router, svc);
   registerManagedConnections(router, svc);
   registerManagedSetup(router, svc);
   registerMandatePolicy(router, svc);
   registerMarketplace(router, svc);
   registerUsage(router, svc);
+  registerMcp(router, svc);
 }
