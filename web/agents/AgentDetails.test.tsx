@@ -22,6 +22,18 @@ import {
   runRecord,
 } from "./testing/agentRecords";
 
+// No engine requests: the status line's and the mandate panel's would reach
+// whatever engine listens locally and, answered with a 401, sign the test's
+// session out mid-test.
+vi.mock("../core/agentStatus", async (original) => ({
+  ...(await original<typeof import("../core/agentStatus")>()),
+  ensureAgentStatus: vi.fn(),
+}));
+vi.mock("../skills/skillSetApi", async (original) => ({
+  ...(await original<typeof import("../skills/skillSetApi")>()),
+  getMandate: vi.fn(async () => ({ mandate: null, etag: null, notModified: false })),
+}));
+
 const SCOUT = memberRecord("nw-scout", { name: "Scout", username: "scout" });
 const ATLAS = memberRecord("nw-atlas", { name: "Atlas", revoked_at: "2026-12-01T00:00:00Z" });
 

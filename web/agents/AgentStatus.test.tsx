@@ -16,8 +16,12 @@ import { signInAs } from "../dashboard/testing/adminHarness";
 import { ToastProvider } from "../ui/ToastProvider";
 import { AgentStatusButton, AgentStatusText } from "./AgentStatus";
 
+// Both ways in are stubbed: the store's own ensureAgentStatus calls its real
+// loadAgentStatus, whose request would reach whatever engine listens locally
+// and, answered with a 401, sign the test's session out mid-test.
 vi.mock("../core/agentStatus", async (original) => ({
   ...(await original<typeof import("../core/agentStatus")>()),
+  ensureAgentStatus: vi.fn(),
   loadAgentStatus: vi.fn(),
 }));
 
