@@ -5,6 +5,7 @@ import type { Router } from "../http";
 import type { Service } from "../service";
 import { registerAccount } from "./account";
 import { registerAppAuth } from "./auth";
+import { registerBotTokens } from "./botTokens";
 import { registerDownloads } from "./downloads";
 import { registerManaged } from "./managed";
 import { registerManagedConnections } from "./managedConnections";
@@ -19,6 +20,7 @@ export function registerApp(router: Router, svc: Service): void {
   registerAccount(router, svc);
   registerOrgs(router, svc);
   registerPeople(router, svc);
+  registerBotTokens(router, svc);
   registerDownloads(router, svc);
   registerManaged(router, svc);
   registerManagedConnections(router, svc);
