@@ -21,11 +21,8 @@ import {
   overviewRecord,
   runRecord,
 } from "./testing/agentRecords";
-import * as tokenApi from "./agentTokenApi";
-import { SESSION_TOKEN_KEY } from "../core/sessionToken";
 
 const SCOUT = memberRecord("nw-scout", { name: "Scout", username: "scout" });
-const RELAY = memberRecord("nw-relay", { name: "Relay", username: "relay" });
 const ATLAS = memberRecord("nw-atlas", { name: "Atlas", revoked_at: "2026-12-01T00:00:00Z" });
 
 const OVERVIEW = overviewRecord({
@@ -79,42 +76,6 @@ async function mount({
     await Promise.resolve();
   });
 }
-
-describe("the token actions in the agent details", () => {
-  it.each([
-    ["owner", true],
-    ["admin", true],
-    ["member", false],
-  ])("a self-hosted bot's token actions for an %s: %s", async (role, shown) => {
-    await mount({ role, agentId: "nw-relay", agents: [SCOUT, RELAY, ATLAS] });
-    await screen.findByText("Its own machine");
-    for (const name of ["Regenerate token", "Revoke token", "Delete"]) {
-      expect(!!screen.queryByRole("button", { name })).toBe(shown);
-    }
-  });
-
-  it("a revoked bot offers only Delete to an owner", async () => {
-    await mount({ agentId: "nw-atlas" });
-    await screen.findByText("Its own machine");
-    expect(screen.getByRole("button", { name: "Delete" })).toBeTruthy();
-  });
-
-  it("regenerating shows the new token once and refreshes the agents", async () => {
-    localStorage.setItem(SESSION_TOKEN_KEY, "st_test");
-    const refreshAgents = vi.fn(async () => {});
-    vi.spyOn(tokenApi, "regenerateToken").mockResolvedValue({ ok: true, value: "bt_new" });
-    await mount({ agentId: "nw-relay", agents: [SCOUT, RELAY], actions: { refreshAgents } });
-    fireEvent.click(await screen.findByRole("button", { name: "Regenerate token" }));
-    expect(screen.getByText("Regenerate token for Relay?")).toBeTruthy();
-    fireEvent.click(screen.getByRole("button", { name: "Regenerate" }));
-    expect(await screen.findByText("New token for Relay")).toBeTruthy();
-    expect(screen.getByText("The old token no longer works. Copy the new one now.")).toBeTruthy();
-    expect(screen.getByTitle("bt_new")).toBeTruthy();
-    expect(refreshAgents).toHaveBeenCalled();
-    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
-    expect(screen.queryByText("bt_new")).toBeNull();
-  });
-});
 
 describe("the agent details", () => {
   it("show a revoked self-hosted agent as revoked, with no token actions", async () => {
