@@ -33,8 +33,8 @@ import { TabPaneHost } from "./TabPaneHost";
 import { useAppNavigate } from "./useAppNavigate";
 import { usePhoneScrollRestore } from "./usePhoneScrollRestore";
 
-const AgentsOverlayStandIn = lazy(() =>
-  import("./AgentsStandIns").then((m) => ({ default: m.AgentsOverlayStandIn })),
+const AgentsOverlay = lazy(() =>
+  import("./AgentsStandIns").then((m) => ({ default: m.AgentsOverlay })),
 );
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
@@ -124,7 +124,7 @@ export function DashboardLayout() {
       </DashboardLayoutActionsContext.Provider>
       <Suspense fallback={null}>
         {inboxOpen && <NotYetAvailableOverlay screen="Inbox" onClose={closeInbox} />}
-        {agentsOpen && <AgentsOverlayStandIn onClose={() => setAgentsOpen(false)} />}
+        {agentsOpen && <AgentsOverlay onClose={() => setAgentsOpen(false)} />}
       </Suspense>
       {spaceOpen && session.org && (
         <Suspense fallback={null}>

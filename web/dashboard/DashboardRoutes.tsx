@@ -26,7 +26,7 @@ const HomePage = lazy(() => import("../home/HomePage"));
 const WorksPage = lazy(() => import("../home/WorksPage"));
 const AccountPage = lazy(() => import("./AccountPage"));
 const LogsPage = lazy(() => import("./LogsPage"));
-const AgentsRouteStandIn = lazy(() => import("./AgentsStandIns"));
+const AgentsPageRoute = lazy(() => import("./AgentsStandIns"));
 const SkillEditor = lazy(() => import("../skills/SkillEditor"));
 const SkillSetEditor = lazy(() => import("../skills/SkillSetEditor"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
@@ -117,12 +117,12 @@ function InboxRoute() {
 /** "/dashboard/agents": the agents page over the home page, with no close of its own. */
 function AgentsRoute() {
   return (
-    <div className="relative lg:h-full">
+    <>
       <HomePage />
-      <div className="absolute inset-0 z-10 overflow-y-auto bg-(--bg-base)">
-        <AgentsRouteStandIn />
-      </div>
-    </div>
+      <Suspense fallback={null}>
+        <AgentsPageRoute />
+      </Suspense>
+    </>
   );
 }
 
