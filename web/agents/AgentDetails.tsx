@@ -21,8 +21,11 @@ import { TabContext } from "../dashboard/TabContext";
 import { useOrgRole } from "../dashboard/useOrgRole";
 import { ConfirmDialog } from "../ui/Dialog";
 import { Icon } from "../ui/Icon";
-import { cx, DANGER_BUTTON_CLASS } from "../ui/styleClasses";
+import { cx, DANGER_BUTTON_CLASS, SECONDARY_BUTTON_CLASS } from "../ui/styleClasses";
 import { AgentActivity } from "./AgentActivity";
+import { AgentTokenDialogs } from "./AgentTokenDialogs";
+import { BotTokenCard } from "./BotTokenCard";
+import { useAgentTokenActions, type AgentTokenActions } from "./useAgentTokenActions";
 import {
   agentModelLabel,
   buildAgentEntries,
@@ -142,6 +145,11 @@ function DetailsBody({ entry, managedState, onOpenMandate }: DetailsBodyProps) {
   const formShown = !!managedAgent && !!data && canManage;
   const githubShown = !!managedAgent && !!data && managedAgent.github_auth === "none";
   const [removing, setRemoving] = useState<"confirm" | "busy" | null>(null);
+  const [tokenError, setTokenError] = useState<string | null>(null);
+  const [tokenBusy, setTokenBusy] = useState(false);
+  const tokens = useAgentTokenActions({ setError: setTokenError, setBusy: setTokenBusy });
+  // Token actions show and replace live credentials: owners and admins only.
+  const tokenActionsShown = kindKnown && !managedAgent && canManageSpace(role);
 
   const remove = async () => {
     setRemoving("busy");
@@ -187,6 +195,7 @@ function DetailsBody({ entry, managedState, onOpenMandate }: DetailsBodyProps) {
         formShown={form !== null}
         githubShown={githubShown}
       />
+      {tokenActionsShown && <TokenActionsBlock agent={agent} tokens={tokens} />}
       <ActionsBlock mayRemove={mayAct} onRemove={() => setRemoving("confirm")} />
       {form && (
         <div className="-mx-5">
@@ -203,6 +212,25 @@ function DetailsBody({ entry, managedState, onOpenMandate }: DetailsBodyProps) {
           Couldn't load managed agents: {loadError}
         </div>
       )}
+      {tokenError && (
+        <div
+          role="alert"
+          className="mx-5 mt-4 rounded-lg bg-bad-wash px-3 py-2 text-[13px] text-bad"
+        >
+          {tokenError}
+        </div>
+      )}
+      {tokens.regeneratedToken && (
+        <div className="mx-5 mt-4">
+          <BotTokenCard
+            tone="violet"
+            title={`New token for ${tokens.regeneratedToken.name}`}
+            subtitle="The old token no longer works. Copy the new one now."
+            token={tokens.regeneratedToken.token}
+            onDismiss={tokens.dismissRegeneratedToken}
+          />
+        </div>
+      )}
       <DetailsHeader entry={entry} roomName={roomName} kindKnown={kindKnown} />
       <div className="px-5">
         {formShown ? (
@@ -213,6 +241,7 @@ function DetailsBody({ entry, managedState, onOpenMandate }: DetailsBodyProps) {
           blocks(null)
         )}
       </div>
+      <AgentTokenDialogs actions={tokens} busy={tokenBusy} />
       {removing && (
         <ConfirmDialog
           danger
@@ -370,6 +399,39 @@ function SetupBlock({
         </p>
       )}
     </SettingsSection>
+  );
+}
+
+function TokenActionsBlock({ agent, tokens }: { agent: Agent; tokens: AgentTokenActions }) {
+  const target = { agent_id: agent.agent_id, name: agent.name };
+  return (
+    <div className="flex flex-wrap gap-2 pt-5">
+      {!agent.revoked_at && (
+        <>
+          <button
+            type="button"
+            className={SECONDARY_BUTTON_CLASS}
+            onClick={() => tokens.requestRegenerate(target)}
+          >
+            Regenerate token
+          </button>
+          <button
+            type="button"
+            className={SECONDARY_BUTTON_CLASS}
+            onClick={() => void tokens.handleRevoke(agent.agent_id)}
+          >
+            Revoke token
+          </button>
+        </>
+      )}
+      <button
+        type="button"
+        className={DANGER_BUTTON_CLASS}
+        onClick={() => tokens.requestDelete(target)}
+      >
+        Delete
+      </button>
+    </div>
   );
 }
 

@@ -1,31 +1,14 @@
-// The agents page and the Agents overlay until the agents page lands: on a
-// server that does not offer managed agents both show the early-access
-// landing, else the plain stand-ins.
+// The agents page where the dashboard mounts it: "/dashboard/agents" (over
+// the home page, closing back or home) and the Agents overlay of the sidebar.
 
-import { ManagedLanding } from "../agents/ManagedLanding";
-import { useManaged } from "../agents/useManaged";
-import { Dialog } from "../ui/Dialog";
-import { NotYetAvailableOverlay, NotYetAvailablePage } from "./NotYetAvailable";
-import { useTabTitle } from "./useAppNavigate";
-
-function LandingPage() {
-  useTabTitle("Agents");
-  return <ManagedLanding />;
-}
+import { AgentsPage } from "../agents/AgentsPage";
 
 /** "/dashboard/agents". */
-export default function AgentsRouteStandIn() {
-  const { unavailable } = useManaged();
-  return unavailable ? <LandingPage /> : <NotYetAvailablePage screen="Agents" />;
+export default function AgentsRoute() {
+  return <AgentsPage />;
 }
 
 /** The Agents overlay that the sidebar's agents entry opens. */
-export function AgentsOverlayStandIn({ onClose }: { onClose: () => void }) {
-  const { unavailable } = useManaged();
-  if (!unavailable) return <NotYetAvailableOverlay screen="Agents" onClose={onClose} />;
-  return (
-    <Dialog size="lg" title="Agents" onClose={onClose}>
-      <ManagedLanding />
-    </Dialog>
-  );
+export function AgentsOverlay({ onClose }: { onClose: () => void }) {
+  return <AgentsPage onClose={onClose} />;
 }

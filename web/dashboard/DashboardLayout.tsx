@@ -33,8 +33,8 @@ import { useAppNavigate } from "./useAppNavigate";
 import { usePhoneScrollRestore } from "./usePhoneScrollRestore";
 
 const InboxPopover = lazy(() => import("../home/InboxPopover"));
-const AgentsOverlayStandIn = lazy(() =>
-  import("./AgentsStandIns").then((m) => ({ default: m.AgentsOverlayStandIn })),
+const AgentsOverlay = lazy(() =>
+  import("./AgentsStandIns").then((m) => ({ default: m.AgentsOverlay })),
 );
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
@@ -129,7 +129,7 @@ export function DashboardLayout() {
         {inboxOpen && (
           <InboxPopover anchor={INBOX_ANCHOR} onClose={closeInbox} afterOpen={closeInbox} />
         )}
-        {agentsOpen && <AgentsOverlayStandIn onClose={() => setAgentsOpen(false)} />}
+        {agentsOpen && <AgentsOverlay onClose={() => setAgentsOpen(false)} />}
       </Suspense>
       {spaceOpen && session.org && (
         <Suspense fallback={null}>

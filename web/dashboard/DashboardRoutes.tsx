@@ -30,7 +30,7 @@ const AccountPage = lazy(() => import("./AccountPage"));
 const RoomView = lazy(() => import("../conversations/RoomView"));
 const LogsPage = lazy(() => import("./LogsPage"));
 const InboxPopover = lazy(() => import("../home/InboxPopover"));
-const AgentsRouteStandIn = lazy(() => import("./AgentsStandIns"));
+const AgentsPageRoute = lazy(() => import("./AgentsStandIns"));
 const SkillEditor = lazy(() => import("../skills/SkillEditor"));
 const SkillSetEditor = lazy(() => import("../skills/SkillSetEditor"));
 const UsagePage = lazy(() => import("./UsagePage"));
@@ -125,12 +125,12 @@ function InboxRoute() {
 /** "/dashboard/agents": the agents page over the home page, with no close of its own. */
 function AgentsRoute() {
   return (
-    <div className="relative lg:h-full">
+    <>
       <HomePage />
-      <div className="absolute inset-0 z-10 overflow-y-auto bg-(--bg-base)">
-        <AgentsRouteStandIn />
-      </div>
-    </div>
+      <Suspense fallback={null}>
+        <AgentsPageRoute />
+      </Suspense>
+    </>
   );
 }
 

@@ -5,6 +5,7 @@ import type { Router } from "../http";
 import type { Service } from "../service";
 import { registerAccount } from "./account";
 import { registerAppAuth } from "./auth";
+import { registerBotTokens } from "./botTokens";
 import { registerDownloads } from "./downloads";
 import { registerHooks } from "./hooks";
 import { registerManaged } from "./managed";
@@ -22,6 +23,7 @@ export function registerApp(router: Router, svc: Service): void {
   registerAccount(router, svc);
   registerOrgs(router, svc);
   registerPeople(router, svc);
+  registerBotTokens(router, svc);
   registerDownloads(router, svc);
   registerHooks(router, svc);
   registerManaged(router, svc);

@@ -3,18 +3,27 @@
 // the agent, its membership and its engine tokens go for good. Owners and
 // admins only; an admin cannot take out an owner, and nobody themselves.
 
-import { appError, json, type Router } from "../http";
+import { appError, json, type Ctx, type Router } from "../http";
 import type { Service } from "../service";
 import { requireSession } from "./session";
 
+/** The signed-in caller's active space and membership there. */
+export function sessionMember(svc: Service, ctx: Ctx) {
+  const session = requireSession(svc, ctx);
+  if ("status" in session) return session;
+  const world = svc.world;
+  const org = session.orgId === null ? undefined : world.org(session.orgId);
+  const me = org ? world.membership(session.userId, org.id) : undefined;
+  if (!org || !me) return appError(404, "No active organization");
+  return { org, me };
+}
+
 export function registerPeople(router: Router, svc: Service): void {
   router.delete("/api/agents/:agent", (ctx) => {
-    const session = requireSession(svc, ctx);
-    if ("status" in session) return session;
+    const found = sessionMember(svc, ctx);
+    if ("status" in found) return found;
+    const { org, me } = found;
     const world = svc.world;
-    const org = session.orgId === null ? undefined : world.org(session.orgId);
-    const me = org ? world.membership(session.userId, org.id) : undefined;
-    if (!org || !me) return appError(404, "No active organization");
     if (me.role !== "owner" && me.role !== "admin") {
       return appError(403, "Only owners and admins can remove people");
     }
