@@ -6,17 +6,20 @@
 // is closed as a user would; then the real program starts in that home,
 // already signed in, loads the room list and opens the space's stream. Once
 // a subject has settled (its memory steady over a few seconds), the
-// proportional set size of its whole process tree is taken. Prints the
-// medians, then "ratio memory-signed-in <ours over bare>".
-//
-// Not in it yet: a room of 10^4 messages opened and paged back to its start;
-// the program has no room screen to open it in.
+// proportional set size of its whole process tree is taken. The same
+// program is then measured again with one room of 10^4 more messages open:
+// it is started on that room's link, and paged back to the room's first
+// message as a user would, through the mouse wheel and the Home key sent to
+// its window, until it has asked the engine for the room's first page; then
+// it settles and is measured. Prints the medians, then "ratio
+// memory-signed-in <ours over bare>" and "ratio memory-room-paged <ours
+// with the room paged back over bare>".
 //
 // The local service takes the default ports the program's front end is
 // built for (engine 8787, app backend 8788), so scripts/bench holds the
 // host tests' lock while this runs.
 //
-//   scripts/bench memory [--runs N] [--rooms N]
+//   scripts/bench memory [--runs N] [--rooms N] [--messages N]
 
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -45,6 +48,10 @@ const SETTLE_MS = 5000;
 const STEADY_SAMPLES = 3;
 const STEADY_SPREAD = 0.02;
 const MAX_SAMPLES = 30;
+/** The room filled and paged back, its size, and how long paging it back may take. */
+const ROOM = "engineering";
+const ROOM_MESSAGES = arg("--messages", 10_000);
+const PAGING_MS = 900_000;
 
 /** Both windows at one desktop size, wide enough for the program's sidebar. */
 const WINDOW = { width: 1280, height: 960 };
@@ -91,17 +98,54 @@ async function sizeWindow(title) {
  */
 async function endRun(programs, home) {
   for (const p of programs) {
-    p.kill();
-    const left = await endProcessTree(p.pid);
-    if (left.length > 0) console.warn(`bench: processes still running: ${left.join(" ")}`);
+    await cleanUp("the program", async () => {
+      p.kill();
+      const left = await endProcessTree(p.pid);
+      if (left.length > 0) console.warn(`bench: processes still running: ${left.join(" ")}`);
+    });
   }
   await cleanUp("the single-instance name", () =>
     harness.waitFor("its release", () => !harness.busNameOwned() || undefined),
   );
-  removeRunHome(home.dir);
+  await cleanUp("the run's home", () => removeRunHome(home.dir));
 }
 
-async function ours(control, probeScript) {
+const xdotool = (...args) => execFileSync("xdotool", args.map(String));
+
+/**
+ * Pages the open room back to its first message as a user would: the wheel
+ * turned up over the timeline and Home pressed in it, until the program has
+ * asked for the page that holds the room's first entry (index 1).
+ */
+async function pageBack(control, mark) {
+  const [window] = harness.windowsNamed("Ovela");
+  // Over the timeline: right of the sidebar, above the composer.
+  xdotool("mousemove", "--window", window.id, Math.round(WINDOW.width * 0.65), WINDOW.height / 2);
+  xdotool("click", 1);
+  const reached = async () =>
+    (
+      await control.requests({
+        origin: "engine",
+        method: "GET",
+        path: `/v1/spaces/${SPACE}/rooms/${ROOM}/messages`,
+        since: mark,
+      })
+    ).some(
+      (r) =>
+        r.status === 200 &&
+        r.query.before_index !== undefined &&
+        Number(r.query.before_index) - Number(r.query.limit ?? 50) <= 1,
+    );
+  const deadline = Date.now() + PAGING_MS;
+  while (!(await reached())) {
+    if (Date.now() > deadline) throw new Error(`the room was not paged back in ${PAGING_MS} ms`);
+    xdotool("key", "Home");
+    xdotool("click", "--repeat", 30, "--delay", 5, 4);
+    await sleep(100);
+  }
+}
+
+async function ours(control, probeScript, withRoom) {
   const home = harness.makeHome();
   const programs = [];
   try {
@@ -126,7 +170,7 @@ async function ours(control, probeScript) {
     );
 
     const mark = await control.mark();
-    const program = new harness.Program("ovela", home);
+    const program = new harness.Program("ovela", home, withRoom ? [`ovela://room/${ROOM}`] : []);
     programs.push(program);
     await sizeWindow("Ovela");
     const engine = { origin: "engine", method: "GET", since: mark };
@@ -138,6 +182,7 @@ async function ours(control, probeScript) {
         await sleep(100);
       }
     }
+    if (withRoom) await pageBack(control, mark);
     return await settled(program.pid);
   } finally {
     await endRun(programs, home);
@@ -162,12 +207,16 @@ const control = new ServiceControl(service.origins);
 const probeDir = mkdtempSync(join(tmpdir(), "ovela-bench-memory-"));
 const probeScript = join(probeDir, "sign-in.js");
 writeFileSync(probeScript, signInProbe(true));
-const results = { ours: [], bare: [] };
+const results = { ours: [], room: [], bare: [] };
 try {
   await control.generateRooms(SPACE, ROOMS);
+  await control.fillRoom(ROOM, ROOM_MESSAGES);
+  const subjects = ["ours", "room", "bare"];
   for (let i = 0; i < RUNS; i++) {
-    for (const name of i % 2 ? ["bare", "ours"] : ["ours", "bare"]) {
-      results[name].push(name === "ours" ? await ours(control, probeScript) : await bare());
+    for (const name of i % 2 ? [...subjects].reverse() : subjects) {
+      results[name].push(
+        name === "bare" ? await bare() : await ours(control, probeScript, name === "room"),
+      );
     }
   }
 } finally {
@@ -178,9 +227,13 @@ try {
 }
 
 const summary = {};
-const labels = { ours: `ours, signed in, ${ROOMS} rooms`, bare: "bare WebKitGTK window" };
+const labels = {
+  ours: `ours, signed in, ${ROOMS} rooms`,
+  room: `ours, + ${ROOM_MESSAGES} msgs paged back`,
+  bare: "bare WebKitGTK window",
+};
 console.log(
-  ["subject".padEnd(30), "PSS MB".padStart(10), "RSS MB".padStart(10), "  processes"].join(""),
+  ["subject".padEnd(34), "PSS MB".padStart(10), "RSS MB".padStart(10), "  processes"].join(""),
 );
 for (const [name, list] of Object.entries(results)) {
   const s = {
@@ -189,13 +242,11 @@ for (const [name, list] of Object.entries(results)) {
   };
   summary[name] = s;
   console.log(
-    labels[name].padEnd(30) +
+    labels[name].padEnd(34) +
       (s.pss / 1024).toFixed(1).padStart(10) +
       (s.rss / 1024).toFixed(1).padStart(10) +
       `  ${list[0].names.join(",")}`,
   );
 }
-console.log(
-  "left out: a room of 10^4 messages paged back to its start (the program has no room screen yet)",
-);
 console.log(`ratio memory-signed-in ${(summary.ours.pss / summary.bare.pss).toFixed(3)}`);
+console.log(`ratio memory-room-paged ${(summary.room.pss / summary.bare.pss).toFixed(3)}`);

@@ -2,10 +2,13 @@
 // over 10^4 entries made from the local service's seeded texts (Markdown,
 // code, images served from local copies, reactions) on a production page in
 // headless Chromium at 1280 x 800, and in the same run the same rows under
-// TanStack Virtual, react-virtuoso and virtua. Per list: mount time and the
-// p95 of a scroll step (set the offset, wait two frames). Medians over the
-// runs; prints "ratio timeline-scroll-p95" and "ratio timeline-mount", ours
-// over the best peer.
+// TanStack Virtual, react-virtuoso and virtua. Per list: mount time; the
+// p95 of a scroll step timed by frames (set the offset, wait two frames);
+// the p95 of the main-thread work a step costs, read from Chromium's own
+// task counters less what a step that changes nothing costs; and the share
+// of steps that missed a frame (work longer than one 60 Hz frame). Medians
+// over the runs; prints "ratio timeline-scroll-p95" (on the work) and
+// "ratio timeline-mount", ours over the best peer.
 //
 //   scripts/bench timeline [--runs N] [--steps N]
 
@@ -14,6 +17,8 @@ import { resolve } from "node:path";
 import { createServer } from "vite";
 import { openSuite } from "../tests/browser/vlist/browser.mjs";
 import { localBuildSettings } from "../tests/localSettings.mjs";
+import { cleanUp } from "./cleanUp.mjs";
+import { measureSteps, median, offsets } from "./stepWork.mjs";
 
 const arg = (name, fallback) => {
   const i = process.argv.indexOf(name);
@@ -82,23 +87,6 @@ function entries() {
   return { list, imageIds };
 }
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
-const p95 = (xs) =>
-  [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
-
-/** Seeded offsets spread over the whole list (the same for every list). */
-function offsets(max, n) {
-  let x = 12345;
-  return Array.from({ length: n }, () => {
-    x = (Math.imul(x, 1103515245) + 12345) >>> 0;
-    return Math.floor((x / 2 ** 32) * max);
-  });
-}
-
 const { list, imageIds } = entries();
 
 async function measure(suite, impl) {
@@ -109,12 +97,19 @@ async function measure(suite, impl) {
     const mount = await page.evaluate((l) => window.timelineBench.mount(l), list);
     await page.evaluate(() => new Promise((done) => setTimeout(done, 300)));
     const max = await page.evaluate(() => window.timelineBench.max());
-    const steps = [];
-    for (const offset of offsets(max, STEPS))
-      steps.push(await page.evaluate((o) => window.timelineBench.step(o), offset));
-    return { mount, p95: p95(steps) };
+    const cdp = await page.context().newCDPSession(page);
+    const scroll = await measureSteps(
+      cdp,
+      {
+        step: (o) => page.evaluate((x) => window.timelineBench.step(x), o),
+        offset: () => page.evaluate(() => window.timelineBench.offset()),
+        settle: () => page.evaluate(() => window.timelineBench.settle()),
+      },
+      offsets(max, STEPS),
+    );
+    return { mount, p95: scroll.p95, work: scroll.work, missed: scroll.missed };
   } finally {
-    await page.close();
+    await cleanUp("the page", () => page.close());
   }
 }
 
@@ -127,29 +122,37 @@ const suite = await openSuite(resolve(import.meta.dirname, "timeline"), {
   extraArgs: ["--disable-frame-rate-limit", "--disable-gpu-vsync"],
   plugins: [tailwindcss(), buildSettings],
 });
-const results = Object.fromEntries(LISTS.map((l) => [l, { mount: [], p95: [] }]));
+const KEYS = ["mount", "p95", "work", "missed"];
+const results = Object.fromEntries(LISTS.map((l) => [l, []]));
 try {
   for (let run = 0; run < RUNS; run++) {
     for (const impl of run % 2 ? [...LISTS].reverse() : LISTS) {
-      const r = await measure(suite, impl);
-      results[impl].mount.push(r.mount);
-      results[impl].p95.push(r.p95);
+      results[impl].push(await measure(suite, impl));
     }
   }
 } finally {
-  await suite.close();
+  await cleanUp("the browser and the page server", () => suite.close());
 }
 
 console.log(
   `${COUNT} entries from ${texts.length} seeded texts, ${RUNS} runs, ${STEPS} steps (median ms)`,
 );
 const summary = {};
+const pad = (v, n) => String(v).padStart(n);
+console.log(
+  "list".padEnd(9) +
+    ["mount ms", "step p95 ms", "work p95 ms", "missed %"].map((h) => pad(h, 13)).join(""),
+);
 for (const impl of LISTS) {
-  summary[impl] = { mount: median(results[impl].mount), p95: median(results[impl].p95) };
+  const m = Object.fromEntries(KEYS.map((k) => [k, median(results[impl].map((r) => r[k]))]));
+  summary[impl] = m;
   console.log(
-    `${impl.padEnd(9)} mount ${summary[impl].mount.toFixed(1).padStart(8)}   step p95 ${summary[impl].p95.toFixed(1).padStart(8)}`,
+    impl.padEnd(9) +
+      [m.mount.toFixed(1), m.p95.toFixed(1), m.work.toFixed(2), m.missed.toFixed(0)]
+        .map((v) => pad(v, 13))
+        .join(""),
   );
 }
 const best = (k) => Math.min(...LISTS.filter((l) => l !== "ours").map((l) => summary[l][k]));
-console.log(`ratio timeline-scroll-p95 ${(summary.ours.p95 / best("p95")).toFixed(3)}`);
+console.log(`ratio timeline-scroll-p95 ${(summary.ours.work / best("work")).toFixed(3)}`);
 console.log(`ratio timeline-mount ${(summary.ours.mount / best("mount")).toFixed(3)}`);

@@ -15,6 +15,7 @@
 import { resolve } from "node:path";
 import { openSuite } from "../tests/browser/vlist/browser.mjs";
 import { cleanUp } from "./cleanUp.mjs";
+import { measureSteps, median, offsets } from "./stepWork.mjs";
 
 const arg = (name, fallback) => {
   const i = process.argv.indexOf(name);
@@ -25,69 +26,25 @@ const STEPS = arg("--steps", 60);
 const SIZES = [10_000, 100_000, 1_000_000];
 const LISTS = ["ours", "tanstack", "virtuoso", "virtua"];
 const RATIO_SIZE = 100_000;
-const IDLE_STEPS = 10;
-/** A frame of a 60 Hz display. */
-const FRAME_MS = 1000 / 60;
-
-const median = (xs) => {
-  const s = xs.filter((x) => x !== null).sort((a, b) => a - b);
-  if (s.length === 0) return null;
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
-const p95 = (xs) =>
-  [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
-
-/**
- * Main-thread time of the page's renderer so far, in ms, from Chromium's own
- * counters: every task the thread ran (script, style, layout, paint and the
- * rest), counted in thread time so that other processes on the machine do
- * not inflate it.
- */
-async function workMeter(cdp) {
-  await cdp.send("Performance.enable", { timeDomain: "threadTicks" });
-  return async () => {
-    const { metrics } = await cdp.send("Performance.getMetrics");
-    return 1000 * metrics.find((m) => m.name === "TaskDuration").value;
-  };
-}
-
-/** Seeded offsets spread over the whole list (the same for every list). */
-function offsets(max, n) {
-  let x = 12345;
-  return Array.from({ length: n }, () => {
-    x = (Math.imul(x, 1103515245) + 12345) >>> 0;
-    return Math.floor((x / 2 ** 32) * max);
-  });
-}
-
 async function measure(suite, list, count) {
   const page = await suite.newPage(`?impl=${list}&count=${count}`);
   try {
     const mount = await page.evaluate(() => window.bench.ready);
     const max = await page.evaluate(() => window.bench.max());
     const cdp = await page.context().newCDPSession(page);
-    const work = await workMeter(cdp);
-    const step = async (offset) => {
-      const before = await work();
-      const ms = await page.evaluate((o) => window.bench.step(o), offset);
-      return { ms, work: (await work()) - before };
-    };
-    // Steps that change nothing, once the mount has settled: what the
-    // measuring itself costs the main thread.
-    await page.evaluate(() => window.bench.settle());
-    const idle = [];
-    for (let i = 0; i < IDLE_STEPS; i++) {
-      idle.push((await step(await page.evaluate(() => window.bench.offset()))).work);
-    }
-    const overhead = median(idle);
-    const steps = [];
     let rows = 0;
-    for (const offset of offsets(max, STEPS)) {
-      const s = await step(offset);
-      steps.push({ ...s, work: Math.max(0, s.work - overhead) });
-      rows = Math.max(rows, await page.evaluate(() => window.bench.rows()));
-    }
+    const scroll = await measureSteps(
+      cdp,
+      {
+        step: (o) => page.evaluate((x) => window.bench.step(x), o),
+        offset: () => page.evaluate(() => window.bench.offset()),
+        settle: () => page.evaluate(() => window.bench.settle()),
+        after: async () => {
+          rows = Math.max(rows, await page.evaluate(() => window.bench.rows()));
+        },
+      },
+      offsets(max, STEPS),
+    );
     await cdp.send("HeapProfiler.collectGarbage");
     const { usedSize } = await cdp.send("Runtime.getHeapUsage");
 
@@ -104,9 +61,9 @@ async function measure(suite, list, count) {
     }
     return {
       mount,
-      p95: p95(steps.map((x) => x.ms)),
-      work: p95(steps.map((x) => x.work)),
-      missed: (100 * steps.filter((x) => x.work > FRAME_MS).length) / steps.length,
+      p95: scroll.p95,
+      work: scroll.work,
+      missed: scroll.missed,
       rows,
       heap: usedSize / 2 ** 20,
       drift20: drift[20],

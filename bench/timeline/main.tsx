@@ -207,14 +207,22 @@ const bench = {
     return performance.now() - t0;
   },
   max: () => scroller().scrollHeight - scroller().clientHeight,
-  /** One scroll step: set the offset, wait two frames. */
+  /**
+   * One scroll step: set the offset, wait two frames; answers the time that
+   * took. Two more frames follow, untimed, so that work a list leaves for
+   * later still falls inside the step for the driver's work counters.
+   */
   async step(offset: number): Promise<number> {
     const t0 = performance.now();
     markGesture();
     scroller().scrollTop = offset;
     await frames(2);
-    return performance.now() - t0;
+    const ms = performance.now() - t0;
+    await frames(2);
+    return ms;
   },
+  offset: () => scroller().scrollTop,
+  settle: () => frames(8),
 };
 
 declare global {
