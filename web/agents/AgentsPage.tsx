@@ -117,7 +117,7 @@ function AgentsPageBody() {
   };
 
   return (
-    <div className="flex flex-col gap-4">
+    <section data-page="Agents" className="flex flex-col gap-4">
       <header className="flex flex-wrap items-start gap-3">
         <div className="min-w-0 flex-1">
           <h2 className="sr-only sm:not-sr-only sm:text-[18px] sm:font-semibold">Agents</h2>
@@ -206,7 +206,7 @@ function AgentsPageBody() {
           }}
         />
       )}
-    </div>
+    </section>
   );
 }
 
