@@ -15,6 +15,14 @@ import { LazyDocEditor } from "../../../web/documents/LazyDocEditor";
 let root: Root | null = null;
 const editors = new Map<string, Editor>();
 
+/** The editor takes the focus a frame after its focus command; keys typed before would go elsewhere. */
+function focused(editor: Editor): Promise<void> {
+  return new Promise((done) => {
+    const check = () => (editor.view.hasFocus() ? done() : requestAnimationFrame(check));
+    check();
+  });
+}
+
 function mount(view: React.ReactNode): void {
   root?.unmount();
   editors.clear();
@@ -61,12 +69,16 @@ const docs = {
   uploadState(index = 0): string {
     return editors.get(String(index))!.storage.image.uploadState();
   },
-  /** Puts the caret or a selection at document positions. */
-  select(index: number, from: number, to = from): void {
-    editors.get(String(index))!.chain().focus().setTextSelection({ from, to }).run();
+  /** Puts the caret or a selection at document positions; resolves once the editor has the focus. */
+  select(index: number, from: number, to = from): Promise<void> {
+    const editor = editors.get(String(index))!;
+    editor.chain().focus().setTextSelection({ from, to }).run();
+    return focused(editor);
   },
-  selectAll(index = 0): void {
-    editors.get(String(index))!.chain().focus().selectAll().run();
+  selectAll(index = 0): Promise<void> {
+    const editor = editors.get(String(index))!;
+    editor.chain().focus().selectAll().run();
+    return focused(editor);
   },
   /** The first position at which a node of that type starts. */
   findNode(index: number, type: string): number {
