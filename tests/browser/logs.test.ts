@@ -62,7 +62,7 @@ async function openLogs(email?: string): Promise<Page> {
 
 describe("the account menu", () => {
   it("offers Logs to a reader of the log, and it opens the page following live", async () => {
-    const page = await openAs("/dashboard/agents");
+    const page = await openAs("/dashboard/works");
     await page.getByRole("button", { name: "Account menu" }).click();
     await page.getByRole("menuitem", { name: "Logs" }).click();
     await page.waitForURL((url) => url.pathname === "/dashboard/logs");
@@ -74,7 +74,7 @@ describe("the account menu", () => {
   });
 
   it("offers nothing to a member who does not read it, whose page says so", async () => {
-    const page = await openAs("/dashboard/agents", "chen@northwind.test");
+    const page = await openAs("/dashboard/works", "chen@northwind.test");
     await page.getByRole("button", { name: "Account menu" }).click();
     await page.getByRole("menuitem", { name: "Log out" }).waitFor();
     expect(await page.getByRole("menuitem", { name: "Logs" }).count()).toBe(0);
