@@ -78,7 +78,7 @@ describe("wide windows", () => {
 
 describe("narrow windows", () => {
   it("open the sidebar as a drawer from the top bar and close it with Escape", async () => {
-    const page = await openFrame("/dashboard/agents", 800);
+    const page = await openFrame("/dashboard/works", 800);
     expect(await sidebar(page).count()).toBe(0);
     await page.getByRole("button", { name: "Open navigation" }).click();
     const close = page.getByRole("button", { name: "Close navigation" });
