@@ -1,6 +1,7 @@
 // A production page with the real style sheet that mounts the managed-agent
-// settings cards over useManaged for the signed-in member, the way the page
-// that hosts them does, with the toasts and the restart question. The tests
+// settings cards over useManaged for the signed-in member, and for owners and
+// admins the incoming webhooks and MCP servers cards, the way the page that
+// hosts them does, with the toasts and the restart question. The tests
 // drive it through `window.managedCards`.
 
 import { StrictMode, useEffect, useState } from "react";
@@ -18,6 +19,8 @@ import { InternetAccessCard } from "../../../web/agents/InternetAccessCard";
 import { NewManagedAgentWizard } from "../../../web/agents/NewManagedAgentWizard";
 import { SpendCard } from "../../../web/agents/SpendCard";
 import { useManaged } from "../../../web/agents/useManaged";
+import { IncomingWebhooksCard } from "../../../web/connections/IncomingWebhooksCard";
+import { McpServersCard } from "../../../web/connections/McpServersCard";
 import { RestartConfirmHost } from "../../../web/ui/RestartConfirmHost";
 import { ToastProvider } from "../../../web/ui/ToastProvider";
 
@@ -90,6 +93,10 @@ function Cards() {
       />
       {data.connectors && <ConnectorsCard data={data} connectors={data.connectors} act={act} />}
       <InternetAccessCard data={data} />
+      {data.can_manage && lists && (
+        <IncomingWebhooksCard rooms={lists.rooms} agents={lists.agents} />
+      )}
+      {data.can_manage && <McpServersCard agents={data.agents} />}
     </div>
   );
 }
