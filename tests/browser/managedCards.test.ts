@@ -3,24 +3,16 @@
 // database connector and removes it, the Allowlist question, and a member's
 // read-only view.
 
-import tailwindcss from "@tailwindcss/vite";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { BrowserContext, Page } from "playwright-core";
-import { buildSite, startBrowserRoad, type BrowserRoad } from "./harness";
+import { startBrowserRoad, type BrowserRoad } from "./harness";
+import { buildManagedCardsPage } from "./managedCards/site";
 
 let road: BrowserRoad;
 let context: BrowserContext;
 
 beforeAll(async () => {
-  road = await startBrowserRoad((origins) =>
-    buildSite(origins, {
-      configFile: false,
-      root: `${import.meta.dirname}/managedCards`,
-      envPrefix: "OVELA_",
-      plugins: [tailwindcss()],
-      build: { target: "es2022", modulePreload: { polyfill: false } },
-    }),
-  );
+  road = await startBrowserRoad(buildManagedCardsPage);
 });
 
 afterAll(async () => {
