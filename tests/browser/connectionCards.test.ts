@@ -4,41 +4,26 @@
 // for their signing secret, rotations, and MCP servers from the name check
 // to the tool policies.
 
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import type { BrowserContext, Locator, Page } from "playwright-core";
-import { startBrowserRoad, type BrowserRoad } from "./harness";
-import { buildManagedCardsPage } from "./managedCards/site";
+import type { BrowserRoad } from "./harness";
+import { openManagedCards, useManagedCardsRoad } from "./managedCards/site";
 
+const lane = useManagedCardsRoad();
 let road: BrowserRoad;
 let context: BrowserContext;
 let consoleLines: string[] = [];
 
-beforeAll(async () => {
-  road = await startBrowserRoad(buildManagedCardsPage);
-});
-
-afterAll(async () => {
-  await road?.close();
-});
-
-beforeEach(async () => {
-  await road.control.reset();
-  await context?.close();
-  context = await road.browser.newContext({ viewport: { width: 1000, height: 900 } });
+beforeEach(() => {
+  road = lane.road();
+  context = lane.context();
   consoleLines = [];
 });
 
 /** The cards page signed in as alice, once the seeded route and server show (when `seeded`). */
 async function openCards(seeded = true): Promise<Page> {
-  const page = await context.newPage();
-  page.setDefaultTimeout(10000);
+  const page = await openManagedCards(road, context, "alice@northwind.test");
   page.on("console", (message) => consoleLines.push(message.text()));
-  await page.goto(`${road.site.origin}/`);
-  await page.waitForSelector("body[data-ready='1']", { state: "attached" });
-  await page.evaluate(async (app) => {
-    await window.managedCards.signIn(app, "alice@northwind.test");
-    window.managedCards.mount();
-  }, road.service.origins.app);
   if (!seeded) return page;
   await page.getByText("CI main").waitFor();
   await page.getByRole("button", { name: /^firecrawl/ }).waitFor();

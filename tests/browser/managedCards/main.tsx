@@ -1,6 +1,6 @@
 // A production page with the real style sheet that mounts the managed-agent
 // settings cards over useManaged for the signed-in member, and for owners and
-// admins the incoming webhooks and MCP servers cards, the way the page that
+// admins the incoming webhooks, MCP servers and WhatsApp numbers cards, the way the page that
 // hosts them does, with the toasts and the restart question. The tests
 // drive it through `window.managedCards`.
 
@@ -21,6 +21,7 @@ import { SpendCard } from "../../../web/agents/SpendCard";
 import { useManaged } from "../../../web/agents/useManaged";
 import { IncomingWebhooksCard } from "../../../web/connections/IncomingWebhooksCard";
 import { McpServersCard } from "../../../web/connections/McpServersCard";
+import { WhatsAppNumbersCard } from "../../../web/connections/WhatsAppNumbersCard";
 import { RestartConfirmHost } from "../../../web/ui/RestartConfirmHost";
 import { ToastProvider } from "../../../web/ui/ToastProvider";
 
@@ -101,6 +102,14 @@ function Cards() {
   );
 }
 
+/** The WhatsApp numbers of a Business space, for owners and admins; nothing where the server has none. */
+function WhatsAppCard() {
+  const lists = useSpaceLists();
+  const [unavailable, setUnavailable] = useState(false);
+  if (!lists || unavailable) return null;
+  return <WhatsAppNumbersCard agents={lists.agents} onUnavailable={() => setUnavailable(true)} />;
+}
+
 let root: Root | null = null;
 
 const managedCards = {
@@ -131,6 +140,7 @@ const managedCards = {
         <ToastProvider>
           <main className="mx-auto max-w-3xl px-6 py-4">
             <Cards />
+            <WhatsAppCard />
           </main>
           <RestartConfirmHost />
         </ToastProvider>
