@@ -11,14 +11,17 @@ import { openManagedCards, useManagedCardsRoad } from "./managedCards/site";
 const lane = useManagedCardsRoad();
 let road: BrowserRoad;
 let context: BrowserContext;
+let consoleLines: string[] = [];
 
 beforeEach(() => {
   road = lane.road();
   context = lane.context();
+  consoleLines = [];
 });
 
 async function openAsDana(): Promise<Page> {
   const page = await openManagedCards(road, context, "dana@harbor.test");
+  page.on("console", (message) => consoleLines.push(message.text()));
   await page.locator('[data-wa-account="wa-acct-1"]').waitFor();
   return page;
 }
@@ -108,6 +111,13 @@ describe("WhatsApp numbers", () => {
     await panel.getByRole("button", { name: "Done" }).click();
     await panel.waitFor({ state: "detached" });
     expect(await page.content()).not.toContain(token);
+    const kept = await page.evaluate(() =>
+      JSON.stringify([{ ...localStorage }, { ...sessionStorage }]),
+    );
+    for (const secret of [token, "EAAG-new-token", "new-app-secret"]) {
+      expect(kept).not.toContain(secret);
+      expect(consoleLines.join("\n")).not.toContain(secret);
+    }
 
     const card = page.locator("[data-wa-account]").filter({ hasText: "55512349" });
     await card.waitFor();

@@ -146,6 +146,30 @@ describe("McpServersCard", () => {
     expect(await screen.findByRole("button", { name: /^firecrawl/ })).toBeTruthy();
   });
 
+  it("a server-side limit answer shows the limit message and keeps the form", async () => {
+    await control.script({
+      origin: "app",
+      method: "POST",
+      path: "/api/managed/mcp-servers",
+      status: 409,
+      body: { code: "mcp_server_limit" },
+    });
+    mount();
+    fireEvent.click(await screen.findByRole("button", { name: "Add server" }));
+    fireEvent.change(screen.getByLabelText("Name"), { target: { value: "Docs-Search" } });
+    expect((screen.getByLabelText("Name") as HTMLInputElement).value).toBe("docs-search");
+    fireEvent.change(screen.getByLabelText("URL"), {
+      target: { value: "https://docs.example.com/mcp" },
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Add server" }));
+    expect(
+      await screen.findByText("This space already has 10 MCP servers. Remove one to add another."),
+    ).toBeTruthy();
+    expect((screen.getByLabelText("URL") as HTMLInputElement).value).toBe(
+      "https://docs.example.com/mcp",
+    );
+  });
+
   it("an empty list shows its note and the Add server button", async () => {
     await control.script({
       origin: "app",

@@ -1,8 +1,9 @@
 // A production page with the real style sheet that mounts the managed-agent
-// settings cards over useManaged for the signed-in member, and for owners and
-// admins the incoming webhooks, MCP servers and WhatsApp numbers cards, the way the page that
-// hosts them does, with the toasts and the restart question. The tests
-// drive it through `window.managedCards`.
+// settings cards over useManaged for the signed-in member (for owners and
+// admins also the incoming webhooks and MCP servers cards) and the WhatsApp
+// numbers card of a Business space, the way the pages that host them do,
+// with the toasts and the restart question. The tests drive it through
+// `window.managedCards`.
 
 import { StrictMode, useEffect, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
