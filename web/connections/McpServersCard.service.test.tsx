@@ -69,6 +69,25 @@ describe("McpServersCard", () => {
     ]);
   });
 
+  it("a tool that changed upstream shows the changed count on its row and its own chip", async () => {
+    await fetch(`${control.origins.app}/__control/mcp/changed-tool`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ space: "northwind", server: "firecrawl", tool: "scrape" }),
+    });
+    mount();
+    const row = await screen.findByRole("button", { name: /^firecrawl/ });
+    expect(within(row).getByText("1 changed").getAttribute("title")).toBe(
+      "1 tool changed and turned off",
+    );
+    fireEvent.click(row);
+    const scrape = screen.getByRole("group", { name: "scrape policy" }).closest("li")!;
+    expect(within(scrape).getByText("Changed").getAttribute("title")).toBe(
+      "It changed since its policy was set, so it was turned off",
+    );
+    expect(within(scrape).getByText("Suggested: Read")).toBeTruthy();
+  });
+
   it("Use suggestions is disabled once every policy equals its suggestion", async () => {
     await openFirecrawl();
     fireEvent.click(screen.getByRole("button", { name: "Use suggestions" }));
