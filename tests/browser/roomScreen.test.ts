@@ -220,3 +220,49 @@ describe("the Work start band", () => {
     expect(await page.getByTestId("work-start-band").count()).toBe(0);
   });
 });
+
+describe("room actions", () => {
+  it("editing saves the name and description and shows them in the header", async () => {
+    const page = await signedIn();
+    await page.goto(`${site.origin}/dashboard/rooms/design`);
+    await page.waitForSelector(`${ROOM} [data-message-row]`);
+    await page.getByTestId("member-count").click();
+    await page
+      .locator("[data-details-panel]")
+      .getByRole("button", { name: "Edit channel" })
+      .click();
+    const dialog = page.getByRole("dialog", { name: "Edit channel" });
+    await dialog.getByLabel("Name").fill("design-crit");
+    await dialog.getByLabel("Description").fill("Weekly critique");
+    await dialog.getByRole("button", { name: "Save changes" }).click();
+    await dialog.waitFor({ state: "detached" });
+    const [patch] = await site.control.requests({
+      method: "PATCH",
+      path: "/v1/spaces/northwind/rooms/design",
+    });
+    expect(patch!.body).toEqual({ name: "design-crit", description: "Weekly critique" });
+    await page.getByTestId("room-meta").getByText("Weekly critique · 4 members").waitFor();
+    await page.locator("[data-room-header]").getByTitle("design-crit").waitFor();
+  });
+
+  it("deleting asks first, then leaves for the dashboard", async () => {
+    const page = await signedIn();
+    await page.goto(`${site.origin}/dashboard/rooms/design`);
+    await page.waitForSelector(`${ROOM} [data-message-row]`);
+    await page.getByTestId("member-count").click();
+    await page
+      .locator("[data-details-panel]")
+      .getByRole("button", { name: "Delete channel" })
+      .click();
+    await page
+      .getByText("This will permanently delete this channel and all its messages.", {
+        exact: false,
+      })
+      .waitFor();
+    await page.getByRole("button", { name: "Delete", exact: true }).click();
+    await page.waitForFunction(() => location.pathname === "/dashboard");
+    expect(
+      await site.control.requests({ method: "DELETE", path: "/v1/spaces/northwind/rooms/design" }),
+    ).toHaveLength(1);
+  });
+});
