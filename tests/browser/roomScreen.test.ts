@@ -266,3 +266,28 @@ describe("room actions", () => {
     ).toHaveLength(1);
   });
 });
+
+describe("the header's notice line", () => {
+  it("says the connection is lost only while the stream fails, and Connecting until it is back", async () => {
+    const page = await signedIn();
+    await page.goto(`${site.origin}/dashboard/rooms/general`);
+    await page.waitForSelector(`${ROOM} [data-message-row]`);
+    const notice = page.locator(`${ROOM} [data-room-notice]`);
+    expect(await notice.count()).toBe(0);
+    await site.control.script({
+      method: "GET",
+      path: "/v1/spaces/northwind/stream",
+      status: 503,
+      times: 2,
+    });
+    await site.control.dropStreams();
+    await notice.getByText("Connection lost. Retrying…").waitFor();
+    await page.locator(`${ROOM} [data-room-header]`).getByText("Connecting").waitFor();
+    // The retries back off; the stream comes back once the failures are used up.
+    await page
+      .locator(`${ROOM} [data-room-header]`)
+      .getByText("Connecting")
+      .waitFor({ state: "detached", timeout: 30000 });
+    expect(await notice.count()).toBe(0);
+  });
+});
