@@ -37,6 +37,17 @@ async function signedIn(
   return page;
 }
 
+/** Signs Alice in, opens the room and its details from the member button. */
+async function roomDetails(room: string) {
+  const page = await signedIn();
+  await page.goto(`${site.origin}/dashboard/rooms/${room}`);
+  await page.waitForSelector(`${ROOM} [data-message-row]`);
+  await page.getByTestId("member-count").click();
+  const panel = page.locator("[data-details-panel]");
+  await panel.waitFor();
+  return { page, panel };
+}
+
 const pathOf = (page: Page) => page.evaluate(() => location.pathname + location.search);
 
 /** An engine call as a demo member, outside the page. */
@@ -159,12 +170,7 @@ describe("joining", () => {
 
 describe("details", () => {
   it("eight members show six and a button that shows them all", async () => {
-    const page = await signedIn();
-    await page.goto(`${site.origin}/dashboard/rooms/offsite-planning`);
-    await page.waitForSelector(`${ROOM} [data-message-row]`);
-    await page.getByTestId("member-count").click();
-    const panel = page.locator("[data-details-panel]");
-    await panel.waitFor();
+    const { panel } = await roomDetails("offsite-planning");
     await panel.getByRole("button", { name: "Show all 8 members" }).waitFor();
     expect(await panel.locator("[data-member-row]").count()).toBe(6);
     await panel.getByRole("button", { name: "Show all 8 members" }).click();
@@ -174,11 +180,7 @@ describe("details", () => {
   });
 
   it("a role changed in the details reaches the engine and the member list", async () => {
-    const page = await signedIn();
-    await page.goto(`${site.origin}/dashboard/rooms/design`);
-    await page.waitForSelector(`${ROOM} [data-message-row]`);
-    await page.getByTestId("member-count").click();
-    const panel = page.locator("[data-details-panel]");
+    const { panel } = await roomDetails("design");
     await panel.getByLabel("Role of Chen Wei").selectOption("admin");
     await site.control.waitForRequests({
       method: "PUT",
@@ -223,14 +225,8 @@ describe("the Work start band", () => {
 
 describe("room actions", () => {
   it("editing saves the name and description and shows them in the header", async () => {
-    const page = await signedIn();
-    await page.goto(`${site.origin}/dashboard/rooms/design`);
-    await page.waitForSelector(`${ROOM} [data-message-row]`);
-    await page.getByTestId("member-count").click();
-    await page
-      .locator("[data-details-panel]")
-      .getByRole("button", { name: "Edit channel" })
-      .click();
+    const { page, panel } = await roomDetails("design");
+    await panel.getByRole("button", { name: "Edit channel" }).click();
     const dialog = page.getByRole("dialog", { name: "Edit channel" });
     await dialog.getByLabel("Name").fill("design-crit");
     await dialog.getByLabel("Description").fill("Weekly critique");
@@ -246,14 +242,8 @@ describe("room actions", () => {
   });
 
   it("deleting asks first, then leaves for the dashboard", async () => {
-    const page = await signedIn();
-    await page.goto(`${site.origin}/dashboard/rooms/design`);
-    await page.waitForSelector(`${ROOM} [data-message-row]`);
-    await page.getByTestId("member-count").click();
-    await page
-      .locator("[data-details-panel]")
-      .getByRole("button", { name: "Delete channel" })
-      .click();
+    const { page, panel } = await roomDetails("design");
+    await panel.getByRole("button", { name: "Delete channel" }).click();
     await page
       .getByText("This will permanently delete this channel and all its messages.", {
         exact: false,
@@ -287,7 +277,7 @@ describe("the header's notice line", () => {
     await page
       .locator(`${ROOM} [data-room-header]`)
       .getByText("Connecting")
-      .waitFor({ state: "detached", timeout: 30000 });
+      .waitFor({ state: "detached", timeout: 20000 });
     expect(await notice.count()).toBe(0);
   });
 });

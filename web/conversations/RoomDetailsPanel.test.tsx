@@ -119,6 +119,22 @@ describe("a plain member's details", () => {
   });
 });
 
+function inviteModal(myRole: string, invites: { agent_id: string; role: string }[]) {
+  mountAdmin(
+    <InviteModal
+      agents={PEOPLE}
+      currentMembers={[ME]}
+      invites={invites}
+      myRole={myRole}
+      onToggleAgent={noop}
+      onChangeRole={noop}
+      onInvite={noop}
+      onClose={noop}
+      inviting={false}
+    />,
+  );
+}
+
 describe("invitations and join prompts", () => {
   beforeEach(() => signInAs("member"));
 
@@ -126,19 +142,7 @@ describe("invitations and join prompts", () => {
     ["admin", ["Member", "Read only"]],
     ["owner", ["Admin", "Member", "Read only"]],
   ])("a room %s hands out %j", (myRole, labels) => {
-    mountAdmin(
-      <InviteModal
-        agents={PEOPLE}
-        currentMembers={[ME]}
-        invites={[{ agent_id: "nw-sam", role: "member" }]}
-        myRole={myRole}
-        onToggleAgent={noop}
-        onChangeRole={noop}
-        onInvite={noop}
-        onClose={noop}
-        inviting={false}
-      />,
-    );
+    inviteModal(myRole, [{ agent_id: "nw-sam", role: "member" }]);
     const role = screen.getByLabelText("Role of Sam Ortiz") as HTMLSelectElement;
     expect([...role.options].map((o) => o.text)).toEqual(labels);
     // Revoked people and current members are not candidates.
@@ -147,19 +151,7 @@ describe("invitations and join prompts", () => {
   });
 
   it("a plain member may not invite", () => {
-    mountAdmin(
-      <InviteModal
-        agents={PEOPLE}
-        currentMembers={[ME]}
-        invites={[]}
-        myRole="member"
-        onToggleAgent={noop}
-        onChangeRole={noop}
-        onInvite={noop}
-        onClose={noop}
-        inviting={false}
-      />,
-    );
+    inviteModal("member", []);
     screen.getByText("You don't have permission to invite members");
     expect(screen.getByRole("button", { name: "Invite" })).toHaveProperty("disabled", true);
   });
