@@ -63,14 +63,27 @@ describe("the inbox popover", () => {
 
   it("opens a reply's parent room on the thread's message and closes", async () => {
     const page = await open("/dashboard");
+    // The room takes its router state at its first render and then clears it,
+    // so the state the row navigated with is kept as it is pushed.
+    await page.evaluate(() => {
+      const pushed: unknown[] = [];
+      (window as unknown as { pushedStates: unknown[] }).pushedStates = pushed;
+      const push = history.pushState.bind(history);
+      history.pushState = (state: unknown, unused: string, url?: string | URL | null) => {
+        pushed.push((state as { usr?: unknown } | null)?.usr);
+        push(state, unused, url);
+      };
+    });
     await inboxButton(page).click();
     const row = replyRow(page, "#general");
     await expect.poll(() => row.getAttribute("aria-label")).toMatch(/replied: .+, unread$/);
     await row.click();
     await page.waitForFunction(() => location.pathname === "/dashboard/rooms/general");
     await expect.poll(() => inbox(page).count()).toBe(0);
-    const state = await page.evaluate(() => (history.state as { usr?: unknown } | null)?.usr);
-    expect(state).toEqual({ targetMessageIndex: 13, openThread: "thread.general.13" });
+    const pushed = await page.evaluate(
+      () => (window as unknown as { pushedStates: unknown[] }).pushedStates,
+    );
+    expect(pushed).toContainEqual({ targetMessageIndex: 13, openThread: "thread.general.13" });
   });
 
   it("marks every reply read and empties the Replies tab", async () => {
