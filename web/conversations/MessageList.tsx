@@ -6,7 +6,7 @@ import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from "reac
 import type { Entry } from "../core/entry";
 import { logger } from "../core/logger";
 import { canReact, isPendingIndex } from "../core/roomSync";
-import type { ThreadSummary } from "../core/threadRecords";
+import type { ThreadAnchor } from "../core/threadRecords";
 import { copyToClipboard } from "../dashboard/copyToClipboard";
 import type { VirtualItem } from "../ui/VirtualList";
 import { useLongPress } from "../ui/useLongPress";
@@ -50,7 +50,7 @@ export interface MessageListProps {
   virtualItems: readonly VirtualItem[];
   totalSize: number;
   measureElement: (el: HTMLDivElement | null) => void;
-  threadsMap?: ReadonlyMap<number, ThreadSummary>;
+  threadsMap?: ReadonlyMap<number, ThreadAnchor>;
   onReplyInThread?: (entry: Entry) => void;
   onOpenThread?: (threadRoomId: string) => void;
   onOpenSteps?: (roomId: string) => void;
@@ -101,7 +101,7 @@ export interface TimelineRowProps {
   isOwn: boolean;
   senderName: string;
   senderType?: string | null;
-  threadInfo?: ThreadSummary;
+  threadInfo?: ThreadAnchor;
   threadOpen?: boolean;
   onReplyInThread?: (entry: Entry) => void;
   onOpenThread?: (threadRoomId: string) => void;
@@ -231,7 +231,7 @@ export const TimelineRow = memo(function TimelineRow(props: TimelineRowProps) {
           props.threadOpen && "bg-accent-wash",
         )}
       >
-        {replyCountText(thread.replyCount)}
+        {replyCountText(thread.messageCount)}
         {thread.lastActivityAt !== undefined && ` · ${formatAgo(thread.lastActivityAt)}`}
       </button>
     ) : null;
