@@ -71,6 +71,8 @@ export interface MessageListProps {
    * once the older page arrives).
    */
   olderExist?: boolean;
+  /** What membership rows call the room ("channel" unless told). */
+  roomNoun?: string;
 }
 
 export function NewMessagesDivider() {
@@ -306,7 +308,7 @@ export function MessageList(props: MessageListProps) {
             {divider && <NewMessagesDivider />}
             {newDay && <DayDivider ms={msg.timestamp_ms} />}
             {msg.payload?.type === "system" ? (
-              <MembershipEventRow msg={msg} nameOf={nameOf} />
+              <MembershipEventRow msg={msg} nameOf={nameOf} roomNoun={props.roomNoun} />
             ) : (
               <TimelineRow
                 layout={layout}
