@@ -21,6 +21,7 @@ import { QuickReactionPicker, TypingLine, UnreadJumpBar } from "./MessageParts";
 import { ModerationDialogHost, useMessageModeration } from "./moderation";
 import { entryText } from "./plainText";
 import { reactionItemsOf } from "./reactionItems";
+import { ThreadPanel } from "./ThreadPanel";
 import { UploadRoomContext } from "./UploadRoomContext";
 import { useRoomController, type ActiveThread, type RoomController } from "./useRoomController";
 import { MORE_BELOW_FADE_CLASS, useMoreBelow } from "./useMoreBelow";
@@ -138,6 +139,15 @@ function TimelineArea({ c, layout }: { c: RoomController; layout: "phone" | "des
           readThrough={messages.readThrough}
           roomId={c.identity.room}
           olderExist={messages.olderExist}
+          threadsMap={c.threads.map}
+          onReplyInThread={
+            c.membership.isMember
+              ? (entry) => c.threads.replyIn(entry.global_index, entry)
+              : undefined
+          }
+          onOpenThread={c.threads.open}
+          creatingThreadForIndex={c.threads.creatingForIndex}
+          openThreadRoomId={c.threads.active?.threadRoomId ?? null}
         />
       </UploadRoomContext.Provider>
     );
@@ -251,8 +261,17 @@ export interface RoomPanelSpotProps {
  * THREAD PANEL SPOT: the open thread (`c.threads.active`). Drawn only while a
  * thread is open; closing goes through `c.threads.setActive(null)`.
  */
-function ThreadPanelSpot(_props: RoomPanelSpotProps & { thread: ActiveThread }) {
-  return null;
+function ThreadPanelSpot({ c, thread }: RoomPanelSpotProps & { thread: ActiveThread }) {
+  return (
+    <ThreadPanel
+      thread={thread}
+      replyCount={c.threads.map.get(thread.anchorIndex)?.messageCount}
+      agentId={c.identity.agentId}
+      getAgentInfo={c.people.getAgentInfo}
+      onClose={() => c.threads.setActive(null)}
+      onOpenSteps={(roomId) => c.panels.openSteps(roomId)}
+    />
+  );
 }
 
 /**
