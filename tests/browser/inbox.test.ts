@@ -73,6 +73,27 @@ describe("the inbox popover", () => {
     expect(state).toEqual({ targetMessageIndex: 13, openThread: "thread.general.13" });
   });
 
+  it("opens the room with the thread panel on that reply's thread", async () => {
+    const page = await open("/dashboard");
+    await inboxButton(page).click();
+    await replyRow(page, "#general").click();
+    const panel = page.locator(
+      '[data-tab-pane]:not([inert]) [data-thread-panel="thread.general.13"]',
+    );
+    await panel.waitFor();
+    expect(await panel.getAttribute("aria-label")).toBe("Thread");
+    // The anchor heads the panel, the replies follow it, and the chip under the anchor is marked open.
+    await panel.locator("[data-thread-parent] [data-message-row]").waitFor();
+    await panel.locator("[data-thread-scroll] [data-index] [data-message-row]").first().waitFor();
+    await page
+      .locator(
+        '[data-tab-pane]:not([inert]) [data-timeline] [data-thread-chip][aria-current="true"]',
+      )
+      .waitFor();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => panel.count()).toBe(0);
+  });
+
   it("marks every reply read and empties the Replies tab", async () => {
     const page = await open("/dashboard");
     await inboxButton(page).click();
