@@ -1,5 +1,5 @@
 import "fake-indexeddb/auto";
-import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useLocalService } from "../../tests/service/vitestHarness";
 import { ConnectionStatus } from "../core/connectionStatus";
@@ -137,5 +137,58 @@ describe("entering a thread", () => {
     mount(thread);
     await waitFor(() => expect(screen.getByText("Failed to load thread")).toBeTruthy());
     expect(screen.getByText("Please try again later")).toBeTruthy();
+  });
+});
+
+describe("a new thread", () => {
+  it("has no replies yet, takes one from the composer and closes on Escape", async () => {
+    const { token } = await storeSession(control);
+    const res = await fetch(
+      `${control.origins.engine}/v1/spaces/${SPACE}/rooms/general/messages/20/thread`,
+      {
+        method: "POST",
+        headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+        body: "{}",
+      },
+    );
+    const { id } = (await res.json()) as { id: string };
+    const onClose = vi.fn();
+    render(
+      <SignedIn>
+        <ThreadPanel
+          thread={{
+            threadRoomId: id,
+            parentRoomId: "general",
+            anchorIndex: 20,
+            anchorMessage: text(20, "The anchor message"),
+          }}
+          replyCount={0}
+          agentId="nw-alice"
+          getAgentInfo={(agent) => ({ name: agent })}
+          onClose={onClose}
+        />
+      </SignedIn>,
+    );
+    await waitFor(() => expect(screen.getByText("No replies yet")).toBeTruthy());
+    expect(screen.getAllByText("0 replies").length).toBeGreaterThan(0);
+
+    const box = screen.getByRole("textbox", { name: "Reply in thread..." });
+    await act(async () => {
+      fireEvent.change(box, { target: { value: "first reply" } });
+    });
+    await act(async () => {
+      fireEvent.keyDown(box, { key: "Enter" });
+    });
+    await waitFor(() => expect(screen.getByText("first reply")).toBeTruthy());
+    const posts = await control.requests({
+      method: "POST",
+      path: `/v1/spaces/${SPACE}/rooms/${id}/messages`,
+    });
+    expect(posts.map((p) => (p.body as { parts: unknown }).parts)).toEqual([
+      [{ kind: "text", text: "first reply" }],
+    ]);
+
+    fireEvent.keyDown(document, { key: "Escape" });
+    expect(onClose).toHaveBeenCalledTimes(1);
   });
 });

@@ -8,6 +8,7 @@ import { logger } from "../core/logger";
 import { isPendingIndex } from "../core/roomSync";
 import { copyToClipboard } from "../dashboard/copyToClipboard";
 import { useTabActive } from "../dashboard/useAppNavigate";
+import { usePhoneWidth } from "../dashboard/useLayoutWidth";
 import { EmptyState } from "../ui/EmptyState";
 import { Icon } from "../ui/Icon";
 import { PageLoader } from "../ui/MascotLoader";
@@ -90,7 +91,9 @@ function ReplySheet({
 export function ThreadPanel(props: ThreadPanelProps) {
   const { thread, getAgentInfo, onClose } = props;
   const section = useRef<HTMLElement>(null);
+  // The rows follow the panel's own width; the header follows the window's.
   const layout = useElementLayout(section);
+  const phone = usePhoneWidth();
   const tabActive = useTabActive();
   const [container, setContainer] = useState<HTMLDivElement | null>(null);
   const header = useRef<HTMLDivElement>(null);
@@ -273,7 +276,7 @@ export function ThreadPanel(props: ThreadPanelProps) {
       className="flex h-full min-h-0 w-full flex-col bg-(--bg-base)"
     >
       <MessageLayoutContext.Provider value={layout}>
-        {layout === "phone" ? (
+        {phone ? (
           <MobileHeader onBack={onClose} title="Thread" sub={counter} />
         ) : (
           <div className="flex items-center gap-2 border-b border-line px-4 py-2">
