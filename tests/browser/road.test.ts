@@ -234,6 +234,7 @@ describe("the road of one message", () => {
     streamFailing = true;
     await site.control.streamStatus(503, { times: 3, space: "northwind" });
     await site.control.dropStreams({ agentId: "nw-bruno" });
+    await b.page.getByText("Connection lost. Retrying…").waitFor();
     await box.fill("sent while you were away");
     await box.press("Enter");
     await row(a.page, "sent while you were away").locator('[aria-label="Sent"]').waitFor();

@@ -21,6 +21,7 @@ import { MessageList } from "./MessageList";
 import { TypingLine, type Quote, type SenderInfo } from "./MessageParts";
 import { MessageRow } from "./MessageRow";
 import { useMessageModeration } from "./moderation";
+import { MuteButton } from "./MuteControl";
 import { entryText } from "./plainText";
 import { quoteText, replyCountText } from "./rowRules";
 import { UploadRoomContext } from "./UploadRoomContext";
@@ -277,7 +278,12 @@ export function ThreadPanel(props: ThreadPanelProps) {
     >
       <MessageLayoutContext.Provider value={layout}>
         {phone ? (
-          <MobileHeader onBack={onClose} title="Thread" sub={counter} />
+          <MobileHeader
+            onBack={onClose}
+            title="Thread"
+            sub={counter}
+            actions={<MuteButton roomId={thread.threadRoomId} />}
+          />
         ) : (
           <div className="flex items-center gap-2 border-b border-line px-4 py-2">
             <h2 className="text-sm font-semibold">Thread</h2>
@@ -285,6 +291,7 @@ export function ThreadPanel(props: ThreadPanelProps) {
               {counter}
             </span>
             <span className="flex-1" />
+            <MuteButton roomId={thread.threadRoomId} />
             {closeButton}
           </div>
         )}
