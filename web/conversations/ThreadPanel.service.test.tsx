@@ -1,5 +1,13 @@
 import "fake-indexeddb/auto";
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import {
+  act,
+  cleanup,
+  fireEvent,
+  render,
+  renderHook,
+  screen,
+  waitFor,
+} from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useLocalService } from "../../tests/service/vitestHarness";
 import { ConnectionStatus } from "../core/connectionStatus";
@@ -10,6 +18,7 @@ import { resetSpaceStream } from "../core/spaceStream";
 import { SignedIn, storeSession } from "./testing/roomHarness";
 import { ThreadPanel } from "./ThreadPanel";
 import type { ActiveThread } from "./useRoomThreads";
+import { useThreadPanel } from "./useThreadPanel";
 
 const control = useLocalService();
 const SPACE = "northwind";
@@ -190,5 +199,54 @@ describe("a new thread", () => {
 
     fireEvent.keyDown(document, { key: "Escape" });
     expect(onClose).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("a quote in a long thread", () => {
+  it("loads older pages until the quoted reply is there, then highlights it", async () => {
+    const { token } = await storeSession(control);
+    await fetch(`${control.origins.engine}/v1/spaces/${SPACE}/rooms/general/messages/20/thread`, {
+      method: "POST",
+      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+      body: "{}",
+    });
+    const id = "thread.general.20";
+    const first = await control.post({
+      room: id,
+      sender: "nw-bruno",
+      text: "the very first reply",
+    });
+    for (let i = 0; i < 110; i += 1)
+      await control.post({ room: id, sender: "nw-chen", text: `reply ${i}` });
+    const thread: ActiveThread = {
+      threadRoomId: id,
+      parentRoomId: "general",
+      anchorIndex: 20,
+      anchorMessage: text(20, "The anchor message"),
+    };
+    const view = renderHook(
+      () =>
+        useThreadPanel({
+          thread,
+          getAgentInfo: (agent) => ({ name: agent }),
+          container: null,
+          scrollToEnd: () => {},
+        }),
+      { wrapper: SignedIn },
+    );
+    await waitFor(() => expect(view.result.current.loading).toBe(false));
+    expect(view.result.current.messages).toHaveLength(50);
+    expect(view.result.current.older.hasMore).toBe(true);
+    const mark = await control.mark();
+
+    act(() => view.result.current.openQuote(first.global_index));
+    await waitFor(() => expect(view.result.current.highlighted).toBe(first.global_index));
+    const pages = await control.requests({
+      method: "GET",
+      path: `/v1/spaces/${SPACE}/rooms/${id}/messages`,
+      since: mark,
+    });
+    expect(pages.map((r) => r.query.limit)).toEqual(["50", "50"]);
+    expect(view.result.current.messages[0]!.global_index).toBe(first.global_index);
   });
 });

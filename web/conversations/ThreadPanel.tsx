@@ -181,13 +181,15 @@ export function ThreadPanel(props: ThreadPanelProps) {
     state.older.onScroll();
   };
 
-  // Escape closes the panel, unless something else took it.
+  // Escape closes the panel, unless something else took it: a handler that
+  // marked it, or a modal (a sheet, a dialog, the image viewer) that closes on it.
   const close = useRef(onClose);
   close.current = onClose;
   useEffect(() => {
     if (!tabActive) return;
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== "Escape" || event.defaultPrevented) return;
+      if (document.querySelector('[aria-modal="true"]')) return;
       close.current();
     };
     document.addEventListener("keydown", onKey);

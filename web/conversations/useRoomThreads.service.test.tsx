@@ -123,13 +123,15 @@ describe("the thread list", () => {
     await control.script({ method: "GET", path: THREADS, status, times: 5, body: {} });
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"], shouldAdvanceTime: false });
     const view = mountThreads(entries);
+    // Only failures here: nothing reaches React state, so the fetch runs outside act.
     let done = false;
-    void act(() => view.result.current.fetchThreads(() => false)).then(() => (done = true));
+    const run = view.result.current.fetchThreads(() => false).finally(() => (done = true));
     await vi.waitFor(async () => expect(await threadRequests()).toHaveLength(1));
-    await act(() => vi.advanceTimersByTimeAsync(999));
+    await vi.advanceTimersByTimeAsync(999);
     expect(await threadRequests()).toHaveLength(1);
-    await act(() => vi.advanceTimersByTimeAsync(1));
+    await vi.advanceTimersByTimeAsync(1);
     await vi.waitFor(() => expect(done).toBe(true));
+    await act(() => run);
     expect(await threadRequests()).toHaveLength(tries);
     expect(view.result.current.threadsMap.size).toBe(0);
   });
