@@ -66,11 +66,23 @@ describe("the inbox popover", () => {
     await inboxButton(page).click();
     const row = replyRow(page, "#general");
     await expect.poll(() => row.getAttribute("aria-label")).toMatch(/replied: .+, unread$/);
+    // The room reads its router state once and clears it: the state is taken as it is pushed.
+    await page.evaluate(() => {
+      const pushed: unknown[] = [];
+      (window as unknown as { __pushed: unknown[] }).__pushed = pushed;
+      const push = history.pushState.bind(history);
+      history.pushState = (data: unknown, unused: string, url?: string | URL | null) => {
+        pushed.push((data as { usr?: unknown } | null)?.usr);
+        push(data, unused, url);
+      };
+    });
     await row.click();
     await page.waitForFunction(() => location.pathname === "/dashboard/rooms/general");
     await expect.poll(() => inbox(page).count()).toBe(0);
-    const state = await page.evaluate(() => (history.state as { usr?: unknown } | null)?.usr);
-    expect(state).toEqual({ targetMessageIndex: 13, openThread: "thread.general.13" });
+    const pushed = await page.evaluate(
+      () => (window as unknown as { __pushed: unknown[] }).__pushed,
+    );
+    expect(pushed[0]).toEqual({ targetMessageIndex: 13, openThread: "thread.general.13" });
   });
 
   it("opens the room with the thread panel on that reply's thread", async () => {
