@@ -3,31 +3,23 @@
 // not joined and a channel of eight members (one of them has left the
 // space since).
 
-import type { EntryRec, RoomMember, World } from "./world";
+import { members, message } from "./seedHome";
+import type { World } from "./world";
 
 const DAY = 86400_000;
 const NW = "northwind";
-
-function message(text: string, id: string): EntryRec["payload"] {
-  return {
-    type: "message",
-    parts: [{ kind: "text", text }],
-    mentions: [],
-    embeds: [],
-    metadata: {},
-    message_id: id,
-  };
-}
-
-const members = (ids: string[], owner: string): RoomMember[] =>
-  ids.map((id) => ({ agent_id: id, role: id === owner ? "owner" : "member" }));
 
 export function seedRoomStates(world: World): void {
   const now = world.now();
   const post = (roomId: string, lines: [string, string, number][]) => {
     const room = world.rooms.get(roomId)!;
     lines.forEach(([sender, text, age], i) =>
-      world.append(room, sender, message(text, `seed-${roomId}-${i}`), now - age),
+      world.append(
+        room,
+        sender,
+        { ...message(text), message_id: `seed-${roomId}-${i}` },
+        now - age,
+      ),
     );
   };
 

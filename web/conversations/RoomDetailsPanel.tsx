@@ -134,19 +134,21 @@ function StepsRow({ room, kind, onOpen }: { room: string; kind: unknown; onOpen:
   const progress = useWorkProgress(room, kind);
   if (!progress || progress.total === 0) return null;
   return (
-    <button
-      type="button"
-      data-testid="details-steps-row"
-      aria-label={workProgressLabel(progress)}
-      onClick={onOpen}
-      className={cx(ROW_ACTION, "mx-2 mt-2 w-[calc(100%-1rem)]")}
-    >
-      <WorkProgressMiniRing {...progress} />
-      <span className="flex-1">Steps</span>
-      <span className="tabular-nums text-ink-2">
-        {progress.done}/{progress.total}
-      </span>
-    </button>
+    <div className="px-2 pt-2">
+      <button
+        type="button"
+        data-testid="details-steps-row"
+        aria-label={workProgressLabel(progress)}
+        onClick={onOpen}
+        className={ROW_ACTION}
+      >
+        <WorkProgressMiniRing {...progress} />
+        <span className="flex-1">Steps</span>
+        <span className="text-ink-2 tabular-nums">
+          {progress.done}/{progress.total}
+        </span>
+      </button>
+    </div>
   );
 }
 

@@ -10,7 +10,7 @@ import type { RoomController } from "./useRoomController";
 function EditRoomDialog({ c }: { c: RoomController }) {
   const { dialogs } = c;
   const word = taskOrChannel(c.identity.kind?.type);
-  const [name, setName] = useState(c.identity.roomName);
+  const [name, setName] = useState(c.identity.detailsName || c.identity.roomName);
   const initialDescription = c.identity.kind?.description;
   const [description, setDescription] = useState(
     typeof initialDescription === "string" ? initialDescription : "",

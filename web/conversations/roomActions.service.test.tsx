@@ -119,6 +119,32 @@ describe("room actions against the service", () => {
     expect(view.result.current.notice).toBe("Failed to change role");
   });
 
+  it("a refused task status and assignee go back to what they were", async () => {
+    await storeSession(control);
+    await control.script({
+      method: "PATCH",
+      path: roomPath("task-upload-retries"),
+      status: 500,
+      times: 2,
+    });
+    const view = renderHook(() => useActionsOf("task-upload-retries", "active", []), {
+      wrapper: Wrapper,
+    });
+    await act(() => view.result.current.actions.updateTaskStatus("done"));
+    await act(() => view.result.current.actions.changeAssignee("nw-chen"));
+    expect(view.result.current.kind).toEqual({
+      type: "channel",
+      task_status: undefined,
+      owner: undefined,
+    });
+    const bodies = (
+      await control.requests({ method: "PATCH", path: roomPath("task-upload-retries") })
+    ).map((r) => r.body);
+    expect(bodies).toEqual([{ task_status: "done" }, { assignee: "nw-chen" }]);
+    // The new assignee joined the list at once and stays there.
+    expect(view.result.current.members).toEqual([{ agent_id: "nw-chen", role: "member" }]);
+  });
+
   it("a role change the engine takes stays, and a removal keeps the member's messages", async () => {
     await storeSession(control);
     const start: RoomMember[] = [
