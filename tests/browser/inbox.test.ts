@@ -63,27 +63,47 @@ describe("the inbox popover", () => {
 
   it("opens a reply's parent room on the thread's message and closes", async () => {
     const page = await open("/dashboard");
-    // The room takes its router state at its first render and then clears it,
-    // so the state the row navigated with is kept as it is pushed.
-    await page.evaluate(() => {
-      const pushed: unknown[] = [];
-      (window as unknown as { pushedStates: unknown[] }).pushedStates = pushed;
-      const push = history.pushState.bind(history);
-      history.pushState = (state: unknown, unused: string, url?: string | URL | null) => {
-        pushed.push((state as { usr?: unknown } | null)?.usr);
-        push(state, unused, url);
-      };
-    });
     await inboxButton(page).click();
     const row = replyRow(page, "#general");
     await expect.poll(() => row.getAttribute("aria-label")).toMatch(/replied: .+, unread$/);
+    // The room reads its router state once and clears it: the state is taken as it is pushed.
+    await page.evaluate(() => {
+      const pushed: unknown[] = [];
+      (window as unknown as { __pushed: unknown[] }).__pushed = pushed;
+      const push = history.pushState.bind(history);
+      history.pushState = (data: unknown, unused: string, url?: string | URL | null) => {
+        pushed.push((data as { usr?: unknown } | null)?.usr);
+        push(data, unused, url);
+      };
+    });
     await row.click();
     await page.waitForFunction(() => location.pathname === "/dashboard/rooms/general");
     await expect.poll(() => inbox(page).count()).toBe(0);
     const pushed = await page.evaluate(
-      () => (window as unknown as { pushedStates: unknown[] }).pushedStates,
+      () => (window as unknown as { __pushed: unknown[] }).__pushed,
     );
-    expect(pushed).toContainEqual({ targetMessageIndex: 13, openThread: "thread.general.13" });
+    expect(pushed[0]).toEqual({ targetMessageIndex: 13, openThread: "thread.general.13" });
+  });
+
+  it("opens the room with the thread panel on that reply's thread", async () => {
+    const page = await open("/dashboard");
+    await inboxButton(page).click();
+    await replyRow(page, "#general").click();
+    const panel = page.locator(
+      '[data-tab-pane]:not([inert]) [data-thread-panel="thread.general.13"]',
+    );
+    await panel.waitFor();
+    expect(await panel.getAttribute("aria-label")).toBe("Thread");
+    // The anchor heads the panel, the replies follow it, and the chip under the anchor is marked open.
+    await panel.locator("[data-thread-parent] [data-message-row]").waitFor();
+    await panel.locator("[data-thread-scroll] [data-index] [data-message-row]").first().waitFor();
+    await page
+      .locator(
+        '[data-tab-pane]:not([inert]) [data-timeline] [data-thread-chip][aria-current="true"]',
+      )
+      .waitFor();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => panel.count()).toBe(0);
   });
 
   it("marks every reply read and empties the Replies tab", async () => {

@@ -263,7 +263,7 @@ describe("room roles", () => {
     await openRoom(page, "design");
     const last = page.locator(`${TIMELINE} [data-message-row]:not([data-own])`).last();
     await last.hover();
-    await last.getByRole("button", { name: "Reply" }).waitFor();
+    await last.getByRole("button", { name: "Reply", exact: true }).waitFor();
     expect(await last.getByRole("button", { name: "Add reaction" }).count()).toBe(0);
 
     await openRoom(page, "engineering");

@@ -21,6 +21,7 @@ import { registerManagedControl } from "./app/managed";
 import { registerManagedConnectionsControl } from "./app/managedConnections";
 import { registerMcpControl } from "./app/mcp";
 import { registerRoomGeneratorControl } from "./roomGenerator";
+import { registerThreadPagesControl } from "./engine/threadPages";
 import { registerManagedSetupControl } from "./app/managedSetup";
 import { randomToken, type AgentStatusLine, type OrgRole } from "./world";
 
@@ -50,6 +51,7 @@ export function registerControl(router: Router, svc: Service): void {
   registerManagedSetupControl(router, svc);
   registerMessageControl(router, svc);
   registerRoomGeneratorControl(router, svc);
+  registerThreadPagesControl(router, svc);
 
   router.post("/__control/reset", () => {
     svc.reset();

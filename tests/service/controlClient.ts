@@ -384,6 +384,11 @@ export class ServiceControl {
     }>;
   }
 
+  /** The page size of rooms' thread lists (50 after a reset). */
+  setThreadPageSize(size: number): Promise<unknown> {
+    return this.call("POST", "threads/page-size", { size });
+  }
+
   /** Appends `count` varied entries (not streamed); answers the new index range. */
   fillRoom(room: string, count: number): Promise<{ from: number; to: number }> {
     return this.call("POST", "rooms/fill", { room, count }) as Promise<{

@@ -6,7 +6,7 @@ import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from "reac
 import type { Entry } from "../core/entry";
 import { logger } from "../core/logger";
 import { canReact, isPendingIndex } from "../core/roomSync";
-import type { ThreadSummary } from "../core/threadRecords";
+import type { ThreadAnchor } from "../core/threadRecords";
 import { copyToClipboard } from "../dashboard/copyToClipboard";
 import type { VirtualItem } from "../ui/VirtualList";
 import { useLongPress } from "../ui/useLongPress";
@@ -50,7 +50,7 @@ export interface MessageListProps {
   virtualItems: readonly VirtualItem[];
   totalSize: number;
   measureElement: (el: HTMLDivElement | null) => void;
-  threadsMap?: ReadonlyMap<number, ThreadSummary>;
+  threadsMap?: ReadonlyMap<number, ThreadAnchor>;
   onReplyInThread?: (entry: Entry) => void;
   onOpenThread?: (threadRoomId: string) => void;
   onOpenSteps?: (roomId: string) => void;
@@ -71,6 +71,8 @@ export interface MessageListProps {
    * once the older page arrives).
    */
   olderExist?: boolean;
+  /** What membership rows call the room ("channel" unless told). */
+  roomNoun?: string;
 }
 
 export function NewMessagesDivider() {
@@ -101,7 +103,7 @@ export interface TimelineRowProps {
   isOwn: boolean;
   senderName: string;
   senderType?: string | null;
-  threadInfo?: ThreadSummary;
+  threadInfo?: ThreadAnchor;
   threadOpen?: boolean;
   onReplyInThread?: (entry: Entry) => void;
   onOpenThread?: (threadRoomId: string) => void;
@@ -231,7 +233,7 @@ export const TimelineRow = memo(function TimelineRow(props: TimelineRowProps) {
           props.threadOpen && "bg-accent-wash",
         )}
       >
-        {replyCountText(thread.replyCount)}
+        {replyCountText(thread.messageCount)}
         {thread.lastActivityAt !== undefined && ` · ${formatAgo(thread.lastActivityAt)}`}
       </button>
     ) : null;
@@ -306,7 +308,7 @@ export function MessageList(props: MessageListProps) {
             {divider && <NewMessagesDivider />}
             {newDay && <DayDivider ms={msg.timestamp_ms} />}
             {msg.payload?.type === "system" ? (
-              <MembershipEventRow msg={msg} nameOf={nameOf} />
+              <MembershipEventRow msg={msg} nameOf={nameOf} roomNoun={props.roomNoun} />
             ) : (
               <TimelineRow
                 layout={layout}

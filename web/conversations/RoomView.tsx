@@ -27,6 +27,7 @@ import { MissingRoom } from "./MissingRoom";
 import { RoomDetailsPanel } from "./RoomDetailsPanel";
 import { RoomDialogs } from "./RoomDialogs";
 import { DesktopRoomHeader, PhoneRoomHeader } from "./RoomHeader";
+import { ThreadPanel } from "./ThreadPanel";
 import { UploadRoomContext } from "./UploadRoomContext";
 import { useRoomController, type ActiveThread, type RoomController } from "./useRoomController";
 import { MORE_BELOW_FADE_CLASS, useMoreBelow } from "./useMoreBelow";
@@ -161,6 +162,15 @@ function TimelineArea({ c, layout }: { c: RoomController; layout: "phone" | "des
           readThrough={messages.readThrough}
           roomId={c.identity.room}
           olderExist={messages.olderExist}
+          threadsMap={c.threads.map}
+          onReplyInThread={
+            c.membership.isMember
+              ? (entry) => c.threads.replyIn(entry.global_index, entry)
+              : undefined
+          }
+          onOpenThread={c.threads.open}
+          creatingThreadForIndex={c.threads.creatingForIndex}
+          openThreadRoomId={c.threads.active?.threadRoomId ?? null}
         />
       </UploadRoomContext.Provider>
     );
@@ -274,8 +284,17 @@ export interface RoomPanelSpotProps {
  * THREAD PANEL SPOT: the open thread (`c.threads.active`). Drawn only while a
  * thread is open; closing goes through `c.threads.setActive(null)`.
  */
-function ThreadPanelSpot(_props: RoomPanelSpotProps & { thread: ActiveThread }) {
-  return null;
+function ThreadPanelSpot({ c, thread }: RoomPanelSpotProps & { thread: ActiveThread }) {
+  return (
+    <ThreadPanel
+      thread={thread}
+      replyCount={c.threads.map.get(thread.anchorIndex)?.messageCount}
+      agentId={c.identity.agentId}
+      getAgentInfo={c.people.getAgentInfo}
+      onClose={() => c.threads.setActive(null)}
+      onOpenSteps={(roomId) => c.panels.openSteps(roomId)}
+    />
+  );
 }
 
 /**

@@ -43,6 +43,7 @@ import { useRoomMessages, type IsStale } from "./useRoomMessages";
 import { useRoomPanels } from "./useRoomPanels";
 import { useRoomScroll } from "./useRoomScroll";
 import { useRoomSend } from "./useRoomSend";
+import { useOpenThreadWhenLoaded, useRoomThreads, type ActiveThread } from "./useRoomThreads";
 import { useSendMessage } from "./useSendMessage";
 import { useTyping } from "./useTyping";
 import { useUnreadJump } from "./useUnreadJump";
@@ -77,13 +78,7 @@ interface RouterInputs {
 
 const noop = () => {};
 
-/** The open thread: its room, the parent room and the parent entry it hangs on. */
-export interface ActiveThread {
-  threadRoomId: string;
-  parentRoomId: string;
-  anchorIndex: number;
-  anchorMessage: Entry;
-}
+export type { ActiveThread };
 
 /** What the room's thread hook gives the controller. */
 export interface RoomThreadsSource {
@@ -248,7 +243,11 @@ export function useRoomController({ overlayPanels = false }: RoomControllerOptio
 
   // Threads of this room: the anchors that have one, the open thread,
   // creating and opening. THREADS SOURCE: the room's thread hook goes here.
-  const roomThreads: RoomThreadsSource = NO_THREADS;
+  const roomThreads: RoomThreadsSource = useRoomThreads({
+    space,
+    room,
+    messagesRef: timeline.messagesRef,
+  });
   threadCalls.current = roomThreads;
 
   // The room counts as open (read, no notifications) while its tab is in front.
@@ -436,6 +435,25 @@ export function useRoomController({ overlayPanels = false }: RoomControllerOptio
     else if (typeof state.openSteps === "string" && state.openSteps !== "")
       setSteps(state.openSteps);
   }, [state, room, setInfo, setSteps]);
+
+  // Router state: "openThread" opens that thread once its anchor is in the map and loaded.
+  const [threadWanted, setThreadWanted] = useState<{ room: string; id: string } | null>(() =>
+    typeof state?.openThread === "string" ? { room, id: state.openThread } : null,
+  );
+  useEffect(() => {
+    if (typeof state?.openThread === "string") setThreadWanted({ room, id: state.openThread });
+  }, [state, room]);
+  const threadOpened = useCallback(() => {
+    setSteps(null);
+    setThreadWanted(null);
+  }, [setSteps]);
+  useOpenThreadWhenLoaded(
+    roomThreads,
+    room,
+    timeline.messages,
+    threadWanted?.room === room ? threadWanted.id : null,
+    threadOpened,
+  );
 
   // Opening or creating a thread closes the steps panel.
   const threads = {

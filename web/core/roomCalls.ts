@@ -9,6 +9,7 @@ import {
   getRoomCached as cachedRoomLoad,
   getRoomNotifications as cachedNotificationsLoad,
   invalidateRoomDetails,
+  invalidateRoomThreads,
   listRoomThreadsCached as cachedThreadsLoad,
   setRoomNotificationsCache,
 } from "./ttlCache";
@@ -161,23 +162,61 @@ export async function listRoomThreads(
   query: ThreadQuery = {},
   opts?: EngineRequestOptions,
 ): Promise<unknown[]> {
+  return (await listRoomThreadPage(s, r, query, opts)).threads;
+}
+
+/** One page of a room's thread list: its records as they came, and whether more exist. */
+export interface RoomThreadPage {
+  threads: unknown[];
+  hasMore: boolean;
+}
+
+export async function listRoomThreadPage(
+  s: string,
+  r: string,
+  query: ThreadQuery = {},
+  opts?: EngineRequestOptions,
+): Promise<RoomThreadPage> {
   const params = new URLSearchParams();
   for (const key of ["anchor_from", "anchor_to", "limit"] as const) {
     if (query[key] !== undefined) params.set(key, String(query[key]));
   }
-  const answer = await engineJson<{ threads?: unknown }>(
+  const answer = await engineJson<{ threads?: unknown; has_more?: unknown }>(
     withQuery(`${roomPathOf(s, r)}/threads`, params),
     opts,
   );
-  return Array.isArray(answer?.threads) ? answer.threads : [];
+  return {
+    threads: Array.isArray(answer?.threads) ? answer.threads : [],
+    hasMore: answer?.has_more === true,
+  };
 }
 
+/** The first page of a room's thread list (no query) through the one-minute cache. */
 export function listRoomThreadsCached(
   s: string,
   r: string,
   opts?: EngineRequestOptions,
-): Promise<unknown[]> {
-  return cachedThreadsLoad(s, r, () => listRoomThreads(s, r, {}, opts));
+): Promise<RoomThreadPage> {
+  return cachedThreadsLoad(s, r, () => listRoomThreadPage(s, r, {}, opts));
+}
+
+/** Makes the thread on one message; its room id (`id`, else `meta.id`), or null without one. */
+export async function createRoomThread(
+  s: string,
+  r: string,
+  index: number,
+  opts: EngineRequestOptions = {},
+): Promise<string | null> {
+  try {
+    const answer = await engineJson<{ id?: unknown; meta?: { id?: unknown } }>(
+      `${roomPathOf(s, r)}/messages/${seg(index)}/thread`,
+      jsonInit("POST", {}, opts),
+    );
+    const id = typeof answer?.id === "string" ? answer.id : answer?.meta?.id;
+    return typeof id === "string" && id !== "" ? id : null;
+  } finally {
+    invalidateRoomThreads(r);
+  }
 }
 
 export interface SpaceThreadQuery {

@@ -41,6 +41,15 @@ function takePostAnswer(svc: Service, roomId: string): PostAnswerRule["mode"] | 
   return rule.mode;
 }
 
+/** The mentions a client sent (handles or ids), stored as the engine does: handles become agent ids. */
+function mentionedIds(svc: Service, space: string, mentions: unknown): string[] {
+  if (!Array.isArray(mentions)) return [];
+  const agents = svc.world.agentsOf(space);
+  return mentions
+    .filter((m): m is string => typeof m === "string")
+    .map((m) => agents.find((a) => a.username === m)?.agent_id ?? m);
+}
+
 export function registerMessages(router: Router, svc: Service): void {
   const base = "/v1/spaces/:space/rooms/:room";
 
@@ -99,9 +108,7 @@ export function registerMessages(router: Router, svc: Service): void {
       type: "message",
       message_id: typeof messageId === "string" ? messageId : `srv-${room.nextIndex}`,
       parts,
-      mentions: Array.isArray(mentions)
-        ? mentions.filter((m): m is string => typeof m === "string")
-        : [],
+      mentions: mentionedIds(svc, room.space, mentions),
       ...(typeof replyTo === "number" ? { reply_to: replyTo } : {}),
       embeds: [],
       metadata: {},

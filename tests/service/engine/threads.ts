@@ -6,6 +6,7 @@ import { engineError, json, type Router } from "../http";
 import type { Service } from "../service";
 import { requireMember } from "./auth";
 import { canRead, memberAndRoom } from "./rooms";
+import { threadPageSize } from "./threadPages";
 import { threadView } from "./views";
 
 const SCOPES = ["participating", "all", "unread"] as const;
@@ -22,7 +23,7 @@ export function registerThreads(router: Router, svc: Service): void {
     if ("status" in found) return found;
     const from = int(ctx.query.get("anchor_from"));
     const to = int(ctx.query.get("anchor_to"));
-    const limit = Math.max(1, Math.min(int(ctx.query.get("limit")) ?? 50, 200));
+    const limit = Math.max(1, Math.min(int(ctx.query.get("limit")) ?? threadPageSize(svc), 200));
     const threads = svc.world
       .threadsOf(found.room)
       .filter((t) => (from === null || t.anchor! >= from) && (to === null || t.anchor! <= to))
