@@ -179,6 +179,17 @@ describe("details", () => {
     await panel.locator('[data-member-row="nw-sam"]').getByText("nw-sam").waitFor();
   });
 
+  it("a direct message with an agent shows the agent's status and its details", async () => {
+    const page = await signedIn();
+    await page.goto(`${site.origin}/dashboard/rooms/dm.nw-alice.nw-atlas`);
+    await page.waitForSelector(`${ROOM} [data-message-row]`);
+    await expect.poll(() => page.getByTestId("room-meta").textContent()).toMatch(/^Agent · /);
+    await page.getByRole("button", { name: "Conversation details" }).click();
+    const panel = page.locator("[data-details-panel]");
+    await panel.locator('[data-agent-details="nw-atlas"]').waitFor();
+    await panel.getByText("Code reviewer").waitFor();
+  });
+
   it("a role changed in the details reaches the engine and the member list", async () => {
     const { panel } = await roomDetails("design");
     await panel.getByLabel("Role of Chen Wei").selectOption("admin");
