@@ -314,6 +314,62 @@ describe("authoring", () => {
     expect(statuses).toEqual([{ status: "published" }, { status: "archived" }]);
   });
 
+  it("publishes a new version, and says so when the list doesn't refresh", async () => {
+    const { page, front } = await open("/dashboard/marketplace/tpl-incident-commander");
+    const versions = front.getByRole("list", { name: "Versions" });
+    await versions.waitFor();
+    await front.getByRole("button", { name: "New version" }).click();
+    let dialog = page.getByRole("dialog", { name: "New version" });
+    expect(await dialog.getByRole("button", { name: "Publish version" }).isDisabled()).toBe(true);
+    await dialog.getByLabel("Version", { exact: true }).fill(" 2.0.0 ");
+    await dialog.getByLabel("What changed (optional)").fill("  ");
+    await dialog.getByRole("button", { name: "Publish version" }).click();
+    await expect.poll(() => dialog.count()).toBe(0);
+    await expect.poll(() => versions.locator("li").first().innerText()).toMatch(/^2\.0\.0/);
+    const [sent] = await site.control.requests({
+      origin: "app",
+      method: "POST",
+      path: "/api/marketplace/templates/*/versions",
+    });
+    expect(sent!.body).toEqual({ version: "2.0.0" });
+
+    await site.control.script({
+      origin: "app",
+      method: "GET",
+      path: "/api/marketplace/templates/tpl-incident-commander/versions",
+      status: 500,
+      body: { error: "Backend unavailable" },
+    });
+    await front.getByRole("button", { name: "New version" }).click();
+    dialog = page.getByRole("dialog", { name: "New version" });
+    await dialog.getByLabel("Version", { exact: true }).fill("2.1.0");
+    await dialog.getByRole("button", { name: "Publish version" }).click();
+    await front
+      .getByText("Version 2.1.0 was published, but the list didn’t refresh. Reload to see it.")
+      .waitFor();
+  });
+
+  it("edits a template in place of the editor's history entry", async () => {
+    const { page, front } = await open("/dashboard/marketplace/tpl-incident-commander");
+    await front.getByRole("button", { name: "Edit", exact: true }).click();
+    await page.waitForFunction(() => location.pathname.endsWith("/edit"));
+    await front.getByRole("heading", { name: "Edit Incident commander" }).waitFor();
+    expect(await front.getByLabel("Tags, comma-separated (up to 10)").inputValue()).toBe(
+      "incident, on-call",
+    );
+    expect(await front.getByRole("group").count()).toBe(3);
+    const entries = await historyLength(page);
+    await front
+      .getByPlaceholder("What agents following it will do, and when to use it")
+      .fill("Runs the first two hours.");
+    await front.getByRole("button", { name: "Save changes" }).click();
+    await page.waitForFunction(
+      () => location.pathname === "/dashboard/marketplace/tpl-incident-commander",
+    );
+    await front.getByText("Runs the first two hours.").waitFor();
+    expect(await historyLength(page)).toBe(entries);
+  });
+
   it("leaves the form as it was when a pinned prompt can't be read whole", async () => {
     // A pinned version exactly as long as the text the editor reads of it.
     await asOwner("/rooms/skill-code-review/messages", "POST", {
