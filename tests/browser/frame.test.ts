@@ -81,20 +81,28 @@ describe("the route table", () => {
       "/dashboard/marketplace/new",
       "/dashboard/marketplace/new",
       "Template editor",
+      "Publish a skill set",
     ],
     [
       "alice@northwind.test",
       "/dashboard/marketplace/t1/edit",
       "/dashboard/marketplace/t1/edit",
       "Template editor",
+      "Edit template",
     ],
     ["dana@harbor.test", "/dashboard", "/dashboard", "Customer inbox"],
     ["dana@harbor.test", "/dashboard?tab=rooms", "/dashboard?tab=rooms", "Home"],
     ["dana@harbor.test", "/dashboard/customers", "/dashboard/customers", "Customer inbox"],
-  ])("%s on %s stays at %s and shows %s", async (email, path, landed, screen) => {
+  ])("%s on %s stays at %s and shows %s", async (email, path, landed, screen, heading?: string) => {
     const page = await openFrame(path, email);
     expect(await pathOf(page)).toBe(landed);
     await expect.poll(() => frontScreen(page)).toBe(screen);
+    // A screen of its own, not the stand-in of one still to come.
+    if (heading !== undefined) {
+      const front = page.locator("[data-tab-pane]:not([inert])");
+      await front.getByRole("heading", { name: heading, level: 1 }).waitFor();
+      expect(await front.locator("[data-not-yet-available]").count()).toBe(0);
+    }
   });
 
   it.each([

@@ -358,6 +358,26 @@ export class ServiceControl {
     return this.call("POST", "marketplace/fail-install", { after });
   }
 
+  /** Puts a published template at position `at` (default first) of the marketplace's list. */
+  insertTemplate(
+    template: { name?: string; at?: number; tags?: string[]; category?: string } = {},
+  ): Promise<{ id: string }> {
+    return this.call("POST", "marketplace/insert-template", template) as Promise<{ id: string }>;
+  }
+
+  /** The next attach of any skill set to `agent` in `space` is refused with 409. */
+  refuseAttach(agent: string, space = "northwind"): Promise<unknown> {
+    return this.script({
+      origin: "engine",
+      method: "PUT",
+      path: `/v1/spaces/${space}/skill-sets/*/agents/${agent}`,
+      status: 409,
+      body: {
+        error: { code: "too_many_sets", message: "This agent already follows 8 skill sets" },
+      },
+    });
+  }
+
   /** Posts to a room as any member or agent (or a system entry); stored and streamed. */
   post(message: ControlPost): Promise<{ global_index: number; timestamp_ms: number }> {
     return this.call("POST", "messages", message) as Promise<{

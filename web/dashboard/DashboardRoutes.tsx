@@ -34,6 +34,9 @@ const AgentsPageRoute = lazy(() => import("./AgentsStandIns"));
 const SkillEditor = lazy(() => import("../skills/SkillEditor"));
 const SkillSetEditor = lazy(() => import("../skills/SkillSetEditor"));
 const UsagePage = lazy(() => import("./UsagePage"));
+const MarketplacePage = lazy(() => import("../skills/MarketplacePage"));
+const TemplatePage = lazy(() => import("../skills/TemplatePage"));
+const TemplateEditor = lazy(() => import("../skills/TemplateEditor"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -178,15 +181,37 @@ export function DashboardRoutes({ location }: { location: Location }) {
             }
           />
           <Route path="/dashboard/workflows" element={<Redirect to="/dashboard/works" />} />
-          <Route path="/dashboard/marketplace" element={<Screen name="Marketplace" card />} />
+          <Route
+            path="/dashboard/marketplace"
+            element={
+              <PageCard>
+                <MarketplacePage />
+              </PageCard>
+            }
+          />
           <Route
             path="/dashboard/marketplace/new"
-            element={<Screen name="Template editor" card />}
+            element={
+              <PageCard>
+                <TemplateEditor />
+              </PageCard>
+            }
           />
-          <Route path="/dashboard/marketplace/:id" element={<Screen name="Template" card />} />
+          <Route
+            path="/dashboard/marketplace/:id"
+            element={
+              <PageCard>
+                <TemplatePage />
+              </PageCard>
+            }
+          />
           <Route
             path="/dashboard/marketplace/:id/edit"
-            element={<Screen name="Template editor" card />}
+            element={
+              <PageCard>
+                <TemplateEditor />
+              </PageCard>
+            }
           />
           <Route path="/dashboard/rooms/:room" element={<RoomView />} />
           <Route

@@ -68,7 +68,14 @@ export async function listSkillVersions(
   return versionsOf(await engineJson(`${skillPath(space, skill)}/versions`, opts));
 }
 
-/** The whole text of one version, or null when the engine lists no such version. */
+/** How many characters of each version `getSkillVersionText` asks the engine for. */
+export const VERSION_TEXT_LENGTH = 50000;
+
+/**
+ * The text of one version, or null when the engine lists no such version. It
+ * is read through a preview of `VERSION_TEXT_LENGTH` characters: a text that
+ * long may have been cut.
+ */
 export async function getSkillVersionText(
   space: string,
   skill: string,
@@ -76,7 +83,7 @@ export async function getSkillVersionText(
   opts?: EngineRequestOptions,
 ): Promise<string | null> {
   const answer = await engineJson(
-    `${skillPath(space, skill)}/versions?preview_length=50000&limit=500`,
+    `${skillPath(space, skill)}/versions?preview_length=${VERSION_TEXT_LENGTH}&limit=500`,
     opts,
   );
   return versionsOf(answer).find((v) => v.index === index)?.preview ?? null;

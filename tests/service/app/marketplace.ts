@@ -489,11 +489,41 @@ export function registerMarketplace(router: Router, svc: Service): void {
   });
 }
 
-/** Test control: the next install stops after making `after` skills. */
+/**
+ * Test controls: the next install stops after making `after` skills; a
+ * published template of Harbor Goods is put at position `at` of the list
+ * (first by default), so that the pages after it shift by one.
+ */
 export function registerMarketplaceControl(router: Router, svc: Service): void {
   router.post("/__control/marketplace/fail-install", (ctx) => {
     const after = field(ctx.body, "after");
     marketplaceOf(svc.world).failInstallAfter = typeof after === "number" ? after : 0;
     return noContent();
+  });
+
+  router.post("/__control/marketplace/insert-template", (ctx) => {
+    const state = marketplaceOf(svc.world);
+    const harbor = svc.world.orgBySpace("harbor");
+    if (!harbor) return json(409, { error: "no Harbor Goods in this world" });
+    const name = field(ctx.body, "name");
+    const at = field(ctx.body, "at");
+    const tags = field(ctx.body, "tags");
+    const category = field(ctx.body, "category");
+    const template: TemplateRec = {
+      id: randomToken("tpl-"),
+      orgId: harbor.id,
+      name: typeof name === "string" && name !== "" ? name : "Inserted template",
+      description: "Published between two page loads",
+      category: typeof category === "string" && CATEGORIES.includes(category) ? category : null,
+      tags: Array.isArray(tags) ? tags.filter((t): t is string => typeof t === "string") : [],
+      status: "published",
+      install_count: 0,
+      updated_at: new Date(svc.world.now()).toISOString(),
+      skills: [{ name: "inserted", body: "# Inserted\n\nA template made by a test." }],
+      versions: [],
+    };
+    const index = typeof at === "number" ? Math.max(0, Math.min(at, state.templates.length)) : 0;
+    state.templates.splice(index, 0, template);
+    return json(200, { id: template.id });
   });
 }
