@@ -3,6 +3,7 @@
 import type { Router } from "../http";
 import type { Service } from "../service";
 import { registerAgents } from "./agents";
+import { registerDocContent } from "./docContent";
 import { registerDocuments } from "./documents";
 import { registerEngineAuth } from "./auth";
 import { registerLogs } from "./logs";
@@ -26,6 +27,7 @@ export function registerEngine(router: Router, svc: Service): void {
   registerUploads(router, svc);
   registerWorks(router, svc);
   registerDocuments(router, svc);
+  registerDocContent(router, svc);
   registerStream(router, svc);
   registerLogs(router, svc);
 }
