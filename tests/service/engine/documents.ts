@@ -46,7 +46,6 @@ interface DocumentsState {
 const HOUR = 3600_000;
 const states = new WeakMap<World, DocumentsState>();
 
-
 function seedDocuments(world: World, state: DocumentsState): void {
   const now = Date.now();
   const collection = (id: string, name: string, description: string, position: number) =>
