@@ -34,6 +34,7 @@ const AgentsPageRoute = lazy(() => import("./AgentsStandIns"));
 const SkillEditor = lazy(() => import("../skills/SkillEditor"));
 const SkillSetEditor = lazy(() => import("../skills/SkillSetEditor"));
 const UsagePage = lazy(() => import("./UsagePage"));
+const DocsPage = lazy(() => import("../documents/DocsPage"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -134,6 +135,17 @@ function AgentsRoute() {
   );
 }
 
+/** The Documents screen in its card. */
+function DocsScreen() {
+  return (
+    <div className="h-full lg:p-1">
+      <div className="h-full overflow-hidden lg:rounded-2xl lg:border lg:border-(--border-soft) lg:bg-(--bg-base)">
+        <DocsPage />
+      </div>
+    </div>
+  );
+}
+
 /** Routes nest from the root whatever route the frame itself was matched by. */
 const ROOT_ROUTE = { outlet: null, matches: [], isDataRoute: false };
 
@@ -206,8 +218,8 @@ export function DashboardRoutes({ location }: { location: Location }) {
             }
           />
           <Route path="/dashboard/docs/:room" element={<DocsRedirect />} />
-          <Route path="/dashboard/documents" element={<Screen name="Docs" />} />
-          <Route path="/dashboard/documents/:id" element={<Screen name="Docs" />} />
+          <Route path="/dashboard/documents" element={<DocsScreen />} />
+          <Route path="/dashboard/documents/:id" element={<DocsScreen />} />
           <Route path="*" element={<Redirect to="/dashboard" />} />
         </Routes>
       </Suspense>

@@ -7,16 +7,10 @@ import { engineRequest, type EngineRequestOptions } from "../core/engineClient";
 import { engineJson, jsonInit, pathSegment } from "../core/engineJson";
 import { isNumber, isObject, isText } from "../core/jsonValues";
 import { invalidateRoomDetails } from "../core/ttlCache";
+import { DOC_STATUS_LABELS, DOC_STATUSES } from "../ui/docStatus";
 import type { DocStatus } from "./documentsApi";
 
-export const DOC_STATUSES: readonly DocStatus[] = ["draft", "in_review", "approved", "archived"];
-
-export const DOC_STATUS_LABELS: Record<DocStatus, string> = {
-  draft: "Draft",
-  in_review: "In review",
-  approved: "Approved",
-  archived: "Archived",
-};
+export { DOC_STATUS_LABELS, DOC_STATUSES };
 
 export interface DocKind {
   status: DocStatus;
