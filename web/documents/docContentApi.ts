@@ -93,8 +93,9 @@ export function readDocKind(value: unknown): DocKind {
 
 export function readDocRoom(value: unknown): DocRoom {
   const v = isObject(value) ? value : {};
-  const meta = isObject(v.meta) ? v.meta : v;
-  return { name: isText(meta.name) ? meta.name : "", kind: readDocKind(meta.kind) };
+  const meta = isObject(v.meta) ? v.meta : {};
+  const name = isText(v.name) ? v.name : isText(meta.name) ? meta.name : "";
+  return { name, kind: readDocKind(isObject(v.kind) ? v.kind : meta.kind) };
 }
 
 export function readDocVersion(value: unknown): DocVersion | null {

@@ -214,10 +214,10 @@ function seedDocuments(world: World, state: DocumentsState): void {
   const v2 = versionEntries(launch)[1];
   if (v2) launch.kind.approved_version = v2.global_index;
   doc(
-    "doc-meeting-notes",
-    "Meeting notes",
+    "doc-pricing-call",
+    "Pricing call notes",
     { collection_id: "col-product", parent_id: "doc-pricing", position: 1024 },
-    "# Meeting notes\n\nPricing call with the board.",
+    "# Pricing call notes\n\nPricing call with the board.",
     5,
   );
   doc("doc-scratchpad", "Scratchpad", { position: 1024 }, "Loose notes.", 2);
