@@ -134,6 +134,7 @@ export function roomView(world: World, room: RoomRec, viewer: string, withSteps 
       ...room.meta,
       id: room.id,
       created_at_ms: room.created_at_ms,
+      is_member: member,
       ...(room.kind.type === "doc" ? { is_public: room.public } : {}),
     },
   };
