@@ -1,26 +1,28 @@
 // The page at "/dashboard/rooms/:room": the timeline with its unread jump
 // bar, others' typing line, the auto-mention switch and the composer, in a
-// phone or desktop layout chosen from the pane's width.
+// phone or desktop layout chosen from the pane's width, with the side panels
+// (thread, Work steps, details) beside it or, on narrow screens, over it.
 
-import { useRef, useState } from "react";
+import { useRef, useState, type ReactNode } from "react";
 import type { Entry } from "../core/entry";
 import { logger } from "../core/logger";
 import { canReact as entryAcceptsReactions, isPendingIndex } from "../core/roomSync";
 import { copyToClipboard } from "../dashboard/copyToClipboard";
+import { useWideLayout } from "../dashboard/useLayoutWidth";
 import { EmptyState } from "../ui/EmptyState";
 import { Icon } from "../ui/Icon";
 import { PageLoader } from "../ui/MascotLoader";
 import { RowActionSheet, type RowAction } from "../ui/RowActionSheet";
 import { cx } from "../ui/styleClasses";
 import { MessageComposer } from "./MessageComposer";
-import { MessageLayoutContext, useElementLayout } from "./MessageLayoutContext";
+import { MessageLayoutContext, useElementLayout, type MessageLayout } from "./MessageLayoutContext";
 import { MessageList } from "./MessageList";
 import { QuickReactionPicker, TypingLine, UnreadJumpBar } from "./MessageParts";
 import { ModerationDialogHost, useMessageModeration } from "./moderation";
 import { entryText } from "./plainText";
 import { reactionItemsOf } from "./reactionItems";
 import { UploadRoomContext } from "./UploadRoomContext";
-import { useRoomController, type RoomController } from "./useRoomController";
+import { useRoomController, type ActiveThread, type RoomController } from "./useRoomController";
 import { MORE_BELOW_FADE_CLASS, useMoreBelow } from "./useMoreBelow";
 import { useBottomKeeper } from "./useRoomScroll";
 
@@ -212,10 +214,62 @@ function AutoMentionSwitch({ c }: { c: RoomController }) {
   );
 }
 
+/** Where a side panel sits: a column beside the room, or over it in overlay mode. */
+function SidePanelFrame({
+  overlay,
+  width,
+  label,
+  children,
+}: {
+  overlay: boolean;
+  width: string;
+  label: string;
+  children: ReactNode;
+}) {
+  return (
+    <div
+      data-side-panel={label}
+      className={cx(
+        "flex min-h-0 flex-col bg-(--bg-base)",
+        overlay
+          ? "fixed inset-y-0 right-0 z-40 w-full shadow-pop sm:max-w-[420px]"
+          : cx("h-full shrink-0 border-l border-line", width),
+      )}
+    >
+      {children}
+    </div>
+  );
+}
+
+export interface RoomPanelSpotProps {
+  c: RoomController;
+  layout: MessageLayout;
+  overlay: boolean;
+}
+
+/**
+ * THREAD PANEL SPOT: the open thread (`c.threads.active`). Drawn only while a
+ * thread is open; closing goes through `c.threads.setActive(null)`.
+ */
+function ThreadPanelSpot(_props: RoomPanelSpotProps & { thread: ActiveThread }) {
+  return null;
+}
+
+/**
+ * STEPS PANEL SPOT: the Work steps of `roomId` (`c.panels.steps`), inside the
+ * room's upload context. Drawn only while no thread is open; closing goes
+ * through `c.panels.setSteps(null)`.
+ */
+function StepsPanelSpot(_props: RoomPanelSpotProps & { roomId: string }) {
+  return null;
+}
+
 export default function RoomView() {
-  const c = useRoomController();
   const pane = useRef<HTMLDivElement>(null);
   const layout = useElementLayout(pane);
+  const wide = useWideLayout();
+  const overlay = layout === "phone" || !wide;
+  const c = useRoomController({ overlayPanels: overlay });
   const [main, setMain] = useState<HTMLDivElement | null>(null);
   const name = c.identity.roomName;
   const placeholder = c.identity.dm ? `Message ${name}` : `Message #${name}`;
@@ -255,6 +309,18 @@ export default function RoomView() {
           </div>
         </MessageLayoutContext.Provider>
       </div>
+      {c.threads.active && (
+        <SidePanelFrame overlay={overlay} width="w-[400px]" label="thread">
+          <ThreadPanelSpot c={c} layout={layout} overlay={overlay} thread={c.threads.active} />
+        </SidePanelFrame>
+      )}
+      {c.panels.steps !== null && !c.threads.active && (
+        <SidePanelFrame overlay={overlay} width="w-[380px]" label="steps">
+          <UploadRoomContext.Provider value={c.attachmentRoom}>
+            <StepsPanelSpot c={c} layout={layout} overlay={overlay} roomId={c.panels.steps} />
+          </UploadRoomContext.Provider>
+        </SidePanelFrame>
+      )}
       {c.sheet.message && <MessageSheet c={c} msg={c.sheet.message} />}
       <ModerationDialogHost roomId={c.identity.room} />
     </div>

@@ -1,6 +1,6 @@
 // The room screen's view model: the room and its details, the people in it,
 // the timeline with its scrolling and unread marker, sending, typing,
-// reactions, quote jumps and the message sheet.
+// reactions, quote jumps, threads, the side panels and the message sheet.
 
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useLocation, useParams } from "react-router";
@@ -13,13 +13,17 @@ import {
   useMentionDirectory,
 } from "../core/DashboardProvider";
 import type { Entry } from "../core/entry";
+import type { ThreadAnchor } from "../core/threadRecords";
+import type { ThreadUpdate } from "../core/streamEvents";
 import { logger } from "../core/logger";
 import { getRoomCached, roomMeta } from "../core/roomCalls";
 import { dmPeer, isDm } from "../core/roomRecords";
 import { useRoomJoined } from "../core/roomJoined";
 import { invalidateRoomDetails } from "../core/ttlCache";
 import { useAppNavigate, useTabActive, useTabTitle } from "../dashboard/useAppNavigate";
+import { copyToClipboard } from "../dashboard/copyToClipboard";
 import { roomImplicitTarget } from "./implicitTarget";
+import { useLatestProxy } from "./useLatestProxy";
 import type { Quote, SenderInfo } from "./MessageParts";
 import { isRoomMember, mayReact, readRoomMembers, type RoomMember } from "./roomMembers";
 import { quoteText } from "./rowRules";
@@ -27,6 +31,7 @@ import { unreadDividerAt, visibleEntries } from "./timelineRules";
 import { useReactions } from "./useReactions";
 import { useReadReceipts } from "./useReadReceipts";
 import { useRoomMessages, type IsStale } from "./useRoomMessages";
+import { useRoomPanels } from "./useRoomPanels";
 import { useRoomScroll } from "./useRoomScroll";
 import { useRoomSend } from "./useRoomSend";
 import { useSendMessage } from "./useSendMessage";
@@ -35,6 +40,14 @@ import { useUnreadJump } from "./useUnreadJump";
 import { useUnreadMarker } from "./useUnreadMarker";
 
 const TAG = "room";
+const COPIED_MS = 2000;
+
+/** What the details panel asks the room to do. */
+export interface RoomDetailsActions {
+  close: () => void;
+  openSteps: () => void;
+  copyRoomId: () => void;
+}
 
 interface RouterInputs {
   targetMessageIndex?: unknown;
@@ -46,7 +59,47 @@ interface RouterInputs {
 
 const noop = () => {};
 
-export function useRoomController() {
+/** The open thread: its room, the parent room and the parent entry it hangs on. */
+export interface ActiveThread {
+  threadRoomId: string;
+  parentRoomId: string;
+  anchorIndex: number;
+  anchorMessage: Entry;
+}
+
+/** What the room's thread hook gives the controller. */
+export interface RoomThreadsSource {
+  threadsMap: ReadonlyMap<number, ThreadAnchor>;
+  activeThread: ActiveThread | null;
+  setActiveThread: (thread: ActiveThread | null) => void;
+  creatingThreadForIndex: number | null;
+  threadError: string | null;
+  resetThreads: () => void;
+  fetchThreads: (isStale: IsStale, from?: number, to?: number) => unknown;
+  onThreadUpdate: (event: ThreadUpdate) => void;
+  handleReplyInThread: (anchorIndex: number, anchor: Entry) => void;
+  openThread: (threadRoomId: string) => void;
+}
+
+const NO_THREADS: RoomThreadsSource = {
+  threadsMap: new Map(),
+  activeThread: null,
+  setActiveThread: noop,
+  creatingThreadForIndex: null,
+  threadError: null,
+  resetThreads: noop,
+  fetchThreads: noop,
+  onThreadUpdate: noop,
+  handleReplyInThread: noop,
+  openThread: noop,
+};
+
+export interface RoomControllerOptions {
+  /** Side panels cover the room (phones and windows under 1024 px). */
+  overlayPanels?: boolean;
+}
+
+export function useRoomController({ overlayPanels = false }: RoomControllerOptions = {}) {
   const { room = "" } = useParams();
   const location = useLocation();
   const navigate = useAppNavigate();
@@ -141,21 +194,30 @@ export function useRoomController() {
   if (unreadAtEntry.current?.room !== room)
     unreadAtEntry.current = { room, count: listEntry?.unread_count ?? 0 };
 
+  // The loader reaches the thread hook through this ref, so the hook can be
+  // made after the loader (it reads the loader's messages).
+  const threadCalls = useRef<RoomThreadsSource>(NO_THREADS);
+
   const typing = useTyping(room);
   const timeline = useRoomMessages({
     space,
     room,
     targetMessageIndex: target,
     setTypingAgents: typing.setTypingAgents,
-    resetThreads: noop,
-    fetchThreads: noop,
-    onThreadUpdate: noop,
+    resetThreads: () => threadCalls.current.resetThreads(),
+    fetchThreads: (isStale, from, to) => threadCalls.current.fetchThreads(isStale, from, to),
+    onThreadUpdate: (event) => threadCalls.current.onThreadUpdate(event),
     onRoomEnter: fetchDetails,
     reloadKey,
     onRefused,
     hasUnreadAtEntry: (r) =>
       (roomsSlice?.rooms.find((x) => x.room_id === r)?.unread_count ?? 0) > 0,
   });
+
+  // Threads of this room: the anchors that have one, the open thread,
+  // creating and opening. THREADS SOURCE: the room's thread hook goes here.
+  const roomThreads: RoomThreadsSource = NO_THREADS;
+  threadCalls.current = roomThreads;
 
   // The room counts as open (read, no notifications) while its tab is in front.
   const tabActive = useTabActive();
@@ -297,6 +359,60 @@ export function useRoomController() {
   const [sheetMessage, setSheetMessage] = useState<Entry | null>(null);
   useEffect(() => setSheetMessage(null), [room]);
 
+  const panelsState = useRoomPanels({
+    room,
+    overlay: overlayPanels,
+    tabActive,
+    threadOpen: roomThreads.activeThread !== null,
+    closeThread: () => roomThreads.setActiveThread(null),
+    navigate,
+  });
+  const { setSteps, setInfo } = panelsState;
+
+  // Router state: "openDetails" and "openSteps" open their panel once.
+  const openedFrom = useRef<unknown>(null);
+  useEffect(() => {
+    if (!state || openedFrom.current === state) return;
+    openedFrom.current = state;
+    if (state.openDetails === true) setInfo(true);
+    if (state.openSteps === true) setSteps(room);
+    else if (typeof state.openSteps === "string" && state.openSteps !== "")
+      setSteps(state.openSteps);
+  }, [state, room, setInfo, setSteps]);
+
+  // Opening or creating a thread closes the steps panel.
+  const threads = {
+    map: roomThreads.threadsMap,
+    active: roomThreads.activeThread,
+    setActive: roomThreads.setActiveThread,
+    creatingForIndex: roomThreads.creatingThreadForIndex,
+    replyIn: (anchorIndex: number, anchor: Entry) => {
+      setSteps(null);
+      roomThreads.handleReplyInThread(anchorIndex, anchor);
+    },
+    open: (threadRoomId: string) => {
+      setSteps(null);
+      roomThreads.openThread(threadRoomId);
+    },
+  };
+
+  const [copiedId, setCopiedId] = useState(false);
+  const copiedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(() => () => clearTimeout(copiedTimer.current ?? undefined), []);
+  const copyRoomId = useCallback(() => {
+    void copyToClipboard(room).then((ok) => {
+      if (!ok) return;
+      setCopiedId(true);
+      clearTimeout(copiedTimer.current ?? undefined);
+      copiedTimer.current = setTimeout(() => setCopiedId(false), COPIED_MS);
+    });
+  }, [room]);
+  const detailsActions = useLatestProxy<RoomDetailsActions>({
+    close: () => setInfo(false),
+    openSteps: () => panelsState.openSteps(),
+    copyRoomId,
+  });
+
   const implicitName = implicitTarget ? getDisplayName(implicitTarget) : null;
   const others = typing.typingAgents.filter((a) => a !== me);
 
@@ -314,6 +430,7 @@ export function useRoomController() {
       onlineAgents: agentsSlice?.onlineAgents ?? new Set<string>(),
       dm,
     },
+    connection: { threadError: roomThreads.threadError },
     people: { getAgentInfo, getDisplayName },
     membership: { isMember, kind: typeof kind?.type === "string" ? kind.type : null, status },
     messages: {
@@ -352,6 +469,8 @@ export function useRoomController() {
     react,
     openQuote,
     attachmentRoom: { space: space ?? null, room },
+    threads,
+    panels: { ...panelsState, details: detailsActions, copiedId },
     sheet: { message: sheetMessage, open: setSheetMessage },
   };
 }
