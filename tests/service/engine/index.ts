@@ -11,6 +11,7 @@ import { registerMessages } from "./messages";
 import { registerRooms } from "./rooms";
 import { registerSearch } from "./search";
 import { registerSkills } from "./skills";
+import { registerSteps } from "./steps";
 import { registerStream } from "./stream";
 import { registerThreads } from "./threads";
 import { registerUploads } from "./uploads";
@@ -26,6 +27,7 @@ export function registerEngine(router: Router, svc: Service): void {
   registerSkills(router, svc);
   registerUploads(router, svc);
   registerWorks(router, svc);
+  registerSteps(router, svc);
   registerDocuments(router, svc);
   registerDocContent(router, svc);
   registerStream(router, svc);
