@@ -238,6 +238,44 @@ describe("the side panels", () => {
     expect(await page.evaluate(() => localStorage.getItem("ovela_doc_zoom"))).toBe("1.1");
   });
 
+  it("opens a Work card of the discussion as the Work steps panel, and Discussion goes back", async () => {
+    const page = await openDoc("doc-onboarding");
+    const panel = page.getByRole("complementary", { name: "Discussion" });
+    await panel.locator('[data-work-card="work-release-0-2"]').first().click();
+    const steps = page.getByRole("complementary", { name: "Work steps" });
+    await steps.waitFor();
+    await steps.getByRole("button", { name: "Discussion" }).click();
+    await panel.waitFor();
+  });
+
+  it("views an older version read-only, restores it as a new version, and returns to the latest", async () => {
+    const page = await openDoc("doc-onboarding");
+    await page.getByRole("button", { name: "History", exact: true }).first().click();
+    const history = page.getByRole("list", { name: "Versions" });
+    await history.locator('[data-version="4"]').click();
+    await page.getByText("Viewing v4 by").waitFor();
+    expect(await editor(page).count()).toBe(0);
+    await page.getByRole("button", { name: "Restore as new version" }).click();
+    await history.locator('[data-version="6"]').waitFor();
+    expect(await page.getByText("Viewing v4 by").count()).toBe(0);
+    const [restore] = await saves("doc-onboarding");
+    expect((restore!.body as { content: string }).content).toContain("Draft 4.");
+
+    await history.locator('[data-version="5"]').click();
+    await page.getByText("Viewing v5 by").waitFor();
+    await history.locator('[data-version="6"]').click();
+    await expect.poll(() => page.getByText("Viewing v5 by").count()).toBe(0);
+    await editor(page).waitFor();
+  });
+
+  it("lists where the page is mentioned and opens the channel at the message", async () => {
+    const page = await openDoc("doc-onboarding");
+    const mentions = page.getByRole("region", { name: "Mentioned in" });
+    await mentions.getByRole("button", { name: "Mentioned in 1 conversation, 1 task" }).click();
+    await mentions.getByRole("button", { name: /#general/ }).click();
+    await page.waitForFunction(() => location.pathname === "/dashboard/rooms/general");
+  });
+
   it("pages the history back with Load older versions", async () => {
     const page = await openDoc("doc-code-review");
     await page.getByRole("button", { name: "History", exact: true }).first().click();

@@ -8,7 +8,7 @@ import { Chip, type ChipTone } from "../ui/Chip";
 import { Icon } from "../ui/Icon";
 import { RelativeTime } from "../ui/RelativeTime";
 import { AgentAvatar } from "../ui/AgentAvatar";
-import { cx, BRAND_BUTTON_CLASS, INPUT_CLASS } from "../ui/styleClasses";
+import { cx } from "../ui/styleClasses";
 import type { DocCollection, DocIndexEntry, DocBacklink, DocStatus } from "./documentsApi";
 import { DOC_STATUS_LABELS, DOC_STATUSES } from "./docContentApi";
 import { backlinkSummary, backlinkTarget, breadcrumbHasGap, pagesCountText } from "./docPageRules";
@@ -371,39 +371,3 @@ export function DocTitleField({
     />
   );
 }
-
-export function DocJoinPrompt({
-  what,
-  status,
-  joining,
-  error,
-  onJoin,
-}: {
-  what: string;
-  status: string | null;
-  joining: boolean;
-  error: string | null;
-  onJoin: () => void;
-}) {
-  if (status === "closed" || status === "archived")
-    return (
-      <p className="rounded-lg bg-surface-2 p-3 text-sm">
-        This doc is {status}, so it can't be joined. Only the people already in it see its messages.
-      </p>
-    );
-  return (
-    <div className="flex flex-col items-start gap-2 rounded-lg bg-surface-2 p-3 text-sm">
-      <p>You're not in this doc yet. Join to {what}.</p>
-      <button type="button" className={BRAND_BUTTON_CLASS} disabled={joining} onClick={onJoin}>
-        {joining ? "Joining…" : "Join doc"}
-      </button>
-      {error && (
-        <p role="alert" className="text-bad">
-          {error}
-        </p>
-      )}
-    </div>
-  );
-}
-
-export const FIELD_CLASS = cx(INPUT_CLASS);

@@ -18,12 +18,14 @@ import { Icon } from "../ui/Icon";
 import { MobileHeader } from "../ui/MobileHeader";
 import { cx, BRAND_BUTTON_CLASS, HEADER_BUTTON_CLASS, TEXT_BUTTON_CLASS } from "../ui/styleClasses";
 import { useScrollMemory } from "../ui/useScrollMemory";
+import { JoinPrompt } from "../conversations/JoinPrompt";
+import { useJoinRoom } from "../conversations/useJoinRoom";
+import { WorkStepsPanel } from "../home/WorkStepsPanel";
 import { DocDiscussionPanel } from "./DocDiscussionPanel";
 import { DocHistoryPanel } from "./DocHistoryPanel";
 import {
   DocBacklinks,
   DocBreadcrumb,
-  DocJoinPrompt,
   DocMetaLine,
   DocPagesBelow,
   DocStatusControl,
@@ -37,7 +39,6 @@ import { reloadDocumentIndex, useDocumentIndex } from "./documentIndexStore";
 import type { DocIndexEntry } from "./documentsApi";
 import { docChildren } from "./docTree";
 import { LazyDocEditor } from "./LazyDocEditor";
-import { useDocJoin } from "./useDocJoin";
 import { useDocPage } from "./useDocPage";
 import { useDocZoom } from "./useDocZoom";
 import { useMinWidth } from "./useMinWidth";
@@ -85,7 +86,8 @@ function DocViewFor({ docId, onMove, onNewPage, onShowTree }: DocViewProps & { d
   const menuRef = useRef<HTMLDivElement | null>(null);
   useDismissOnOutside(menuRef, menuOpen, () => setMenuOpen(false));
   const [deleting, setDeleting] = useState<"ask" | "busy" | null>(null);
-  const join = useDocJoin(docId);
+  const join = useJoinRoom(docId, "doc");
+  const [stepsRoom, setStepsRoom] = useState<string | null>(null);
 
   const { doc, rights, info, viewed } = page;
   const me = page.me;
@@ -173,7 +175,14 @@ function DocViewFor({ docId, onMove, onNewPage, onShowTree }: DocViewProps & { d
       );
   };
 
-  const choosePanel = (next: Panel) => setPanel((open) => (open === next ? null : next));
+  const choosePanel = (next: Panel) => {
+    setStepsRoom(null);
+    setPanel((open) => (open === next ? null : next));
+  };
+  const showPanel = (next: Panel) => {
+    setStepsRoom(null);
+    setPanel(next);
+  };
 
   const panelButtons = (
     <>
@@ -242,7 +251,7 @@ function DocViewFor({ docId, onMove, onNewPage, onShowTree }: DocViewProps & { d
               label="History"
               onClick={() => {
                 setMenuOpen(false);
-                setPanel("history");
+                showPanel("history");
               }}
             />
           )}
@@ -452,12 +461,13 @@ function DocViewFor({ docId, onMove, onNewPage, onShowTree }: DocViewProps & { d
                   </button>
                 </div>
               ) : info.loaded && !info.member && !viewed ? (
-                <DocJoinPrompt
+                <JoinPrompt
+                  kind="doc"
                   what="comment on it and follow its changes"
                   status={info.status}
                   joining={join.joining}
                   error={join.error}
-                  onJoin={() => void join.join()}
+                  onJoin={join.join}
                 />
               ) : (
                 info.loaded &&
@@ -497,7 +507,7 @@ function DocViewFor({ docId, onMove, onNewPage, onShowTree }: DocViewProps & { d
       </div>
       {panel && (
         <aside
-          aria-label={panel === "history" ? "History" : "Discussion"}
+          aria-label={stepsRoom ? "Work steps" : panel === "history" ? "History" : "Discussion"}
           className={cx(
             "flex min-h-0 flex-col bg-surface",
             widePanels ? "w-[380px] shrink-0 border-l border-line" : "fixed inset-0 z-40",
@@ -507,16 +517,16 @@ function DocViewFor({ docId, onMove, onNewPage, onShowTree }: DocViewProps & { d
             <button
               type="button"
               className={TEXT_BUTTON_CLASS}
-              aria-pressed={panel === "discussion"}
-              onClick={() => setPanel("discussion")}
+              aria-pressed={panel === "discussion" && !stepsRoom}
+              onClick={() => showPanel("discussion")}
             >
               Discussion
             </button>
             <button
               type="button"
               className={TEXT_BUTTON_CLASS}
-              aria-pressed={panel === "history"}
-              onClick={() => setPanel("history")}
+              aria-pressed={panel === "history" && !stepsRoom}
+              onClick={() => showPanel("history")}
             >
               History
             </button>
@@ -526,7 +536,17 @@ function DocViewFor({ docId, onMove, onNewPage, onShowTree }: DocViewProps & { d
               <span className="sr-only">Close panel</span>
             </button>
           </div>
-          {panel === "history" ? (
+          {stepsRoom ? (
+            <div className="min-h-0 flex-1 overflow-y-auto">
+              <WorkStepsPanel
+                roomId={stepsRoom}
+                onClose={() => setStepsRoom(null)}
+                getAgentName={(agentId) => (agentId === me ? "You" : nameOf(agentId))}
+                currentAgentId={me}
+                mobileHeader={!widePanels}
+              />
+            </div>
+          ) : panel === "history" ? (
             <div className="min-h-0 flex-1 overflow-y-auto">
               <DocHistoryPanel
                 room={docId}
@@ -542,12 +562,13 @@ function DocViewFor({ docId, onMove, onNewPage, onShowTree }: DocViewProps & { d
             </div>
           ) : info.loaded && !info.failed && !info.member ? (
             <div className="p-3">
-              <DocJoinPrompt
+              <JoinPrompt
+                kind="doc"
                 what="see the discussion and comment"
                 status={info.status}
                 joining={join.joining}
                 error={join.error}
-                onJoin={() => void join.join()}
+                onJoin={join.join}
               />
             </div>
           ) : (
@@ -556,6 +577,7 @@ function DocViewFor({ docId, onMove, onNewPage, onShowTree }: DocViewProps & { d
               room={docId}
               me={me}
               lookup={lookup}
+              onOpenSteps={setStepsRoom}
             />
           )}
         </aside>

@@ -271,7 +271,13 @@ function seedDocuments(world: World, state: DocumentsState): void {
   }
 
   // A discussion beside the text.
-  const comment = (room: RoomRec, sender: string, text: string, minutesAgo: number) =>
+  const comment = (
+    room: RoomRec,
+    sender: string,
+    text: string,
+    minutesAgo: number,
+    embeds: unknown[] = [],
+  ) =>
     world.append(
       room,
       sender,
@@ -280,12 +286,17 @@ function seedDocuments(world: World, state: DocumentsState): void {
         message_id: `seed-${room.id}-c${room.nextIndex}`,
         parts: [{ kind: "text", text }],
         mentions: [],
+        embeds,
         metadata: {},
       },
       now - minutesAgo * 60_000,
     );
   comment(onboarding, "nw-bruno", "Should we add the security training to the checklist?", 90);
   comment(onboarding, "nw-alice", "Yes, I'll add it in the next version.", 80);
+  if (world.rooms.get("work-release-0-2"))
+    comment(onboarding, "nw-alice", "The release Work covers the checklist too.", 60, [
+      { type: "steps", room_id: "work-release-0-2" },
+    ]);
   comment(onboarding, "nw-priya", "Meeting the agents could link to their pages.", 30);
   readAll(onboarding);
 }
