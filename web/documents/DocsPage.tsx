@@ -2,7 +2,7 @@
 // the collections column with the tree, and beside it the documents home
 // or one document; it owns the collection, new-document and move dialogs.
 
-import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useParams } from "react-router";
 import { useDashboardAgents, useDashboardRooms } from "../core/DashboardProvider";
 import { usePhoneWidth } from "../dashboard/useLayoutWidth";
@@ -22,7 +22,7 @@ import {
 import { DocsHome, RECENT_LIMIT } from "./DocsHome";
 import { fallbackDocList, keysToReveal } from "./docsScreenRules";
 import { DocsTree } from "./DocsTree";
-import { buildDocTree } from "./docTree";
+import { buildDocTree, keepUnchangedNodes, type DocTreeGroup } from "./docTree";
 import { DocView } from "./DocView";
 
 type OpenDialog =
@@ -44,10 +44,13 @@ export function DocsPage() {
   const [open, setOpen] = useState<Set<string>>(() => new Set());
   const [treeShown, setTreeShown] = useState(false);
 
-  const groups = useMemo(
-    () => (index ? buildDocTree(index.collections, index.documents) : []),
-    [index],
-  );
+  // Nodes that a fresh read left unchanged keep their objects, so their rows are not drawn again.
+  const previousGroups = useRef<DocTreeGroup[] | null>(null);
+  const groups = useMemo(() => {
+    const next = index ? buildDocTree(index.collections, index.documents) : [];
+    return keepUnchangedNodes(previousGroups.current, next);
+  }, [index]);
+  previousGroups.current = groups;
   const nameOf = useCallback(
     (agentId: string) => agents.find((a) => a.agent_id === agentId)?.name ?? null,
     [agents],
@@ -73,10 +76,26 @@ export function DocsPage() {
     [],
   );
 
-  const canManage = (collection: DocCollection) =>
-    (currentAgentId !== null && collection.created_by === currentAgentId) ||
-    orgRole === "owner" ||
-    orgRole === "admin";
+  const canManage = useCallback(
+    (collection: DocCollection) =>
+      (currentAgentId !== null && collection.created_by === currentAgentId) ||
+      orgRole === "owner" ||
+      orgRole === "admin",
+    [currentAgentId, orgRole],
+  );
+  const newDocIn = useCallback(
+    (collection: DocCollection | null) =>
+      setDialog({ kind: "new-doc", collection: collection?.id ?? null, parent: null }),
+    [],
+  );
+  const renameCollection = useCallback(
+    (collection: DocCollection) => setDialog({ kind: "rename-collection", collection }),
+    [],
+  );
+  const deleteCollectionAsk = useCallback(
+    (collection: DocCollection) => setDialog({ kind: "delete-collection", collection }),
+    [],
+  );
 
   if (error && !index) {
     if (docId)
@@ -137,11 +156,9 @@ export function DocsPage() {
         toggle={toggle}
         current={docId}
         canManage={canManage}
-        onNewDoc={(collection) =>
-          setDialog({ kind: "new-doc", collection: collection?.id ?? null, parent: null })
-        }
-        onRename={(collection) => setDialog({ kind: "rename-collection", collection })}
-        onDelete={(collection) => setDialog({ kind: "delete-collection", collection })}
+        onNewDoc={newDocIn}
+        onRename={renameCollection}
+        onDelete={deleteCollectionAsk}
       />
       {index.collections.length === 0 && index.documents.length === 0 && (
         <button

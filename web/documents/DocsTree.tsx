@@ -1,7 +1,7 @@
 // The collections column's tree: a toggle per collection (and Unfiled) with
 // its count and actions, and the documents nested under their parents.
 
-import { useRef, useState } from "react";
+import { memo, useRef, useState } from "react";
 import { Link } from "react-router";
 import { MENU_PANEL_CLASS, useDismissOnOutside } from "../dashboard/useDismissOnOutside";
 import { Icon } from "../ui/Icon";
@@ -22,18 +22,17 @@ export interface DocsTreeProps {
   onDelete: (collection: DocCollection) => void;
 }
 
-export function DocsTree(props: DocsTreeProps) {
-  const { groups } = props;
+export function DocsTree({ groups, ...rest }: DocsTreeProps) {
   return (
     <nav aria-label="Documents" className="flex flex-col gap-1">
       {groups.map((group) => (
-        <TreeGroup key={group.collection?.id ?? ""} group={group} {...props} />
+        <TreeGroup key={group.collection?.id ?? ""} group={group} {...rest} />
       ))}
     </nav>
   );
 }
 
-function TreeGroup({
+const TreeGroup = memo(function TreeGroup({
   group,
   open,
   toggle,
@@ -42,7 +41,7 @@ function TreeGroup({
   onRename,
   onDelete,
   current,
-}: DocsTreeProps & { group: DocTreeGroup }) {
+}: Omit<DocsTreeProps, "groups"> & { group: DocTreeGroup }) {
   const key = groupKey(group.collection?.id);
   const isOpen = open.has(key);
   const name = group.collection?.name ?? "Unfiled";
@@ -142,9 +141,9 @@ function TreeGroup({
         ))}
     </div>
   );
-}
+});
 
-function TreeNode({
+const TreeNode = memo(function TreeNode({
   node,
   depth,
   open,
@@ -214,4 +213,4 @@ function TreeNode({
       )}
     </li>
   );
-}
+});
