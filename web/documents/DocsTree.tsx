@@ -126,7 +126,8 @@ const TreeGroup = memo(function TreeGroup({
         (group.roots.length === 0 ? (
           <p className="py-1 pl-6 text-xs text-(--text-tertiary)">No pages yet</p>
         ) : (
-          <ul>
+          // Long groups out of view skip their layout until they scroll in.
+          <ul className="[contain-intrinsic-size:auto_320px] [content-visibility:auto]">
             {group.roots.map((node) => (
               <TreeNode
                 key={node.doc.id}
