@@ -39,6 +39,10 @@ async function open(
   return page;
 }
 
+// A 1 x 1 PNG.
+const PNG =
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+
 const editor = (page: Page) => page.locator('[data-doc-column] [contenteditable="true"]');
 
 async function openDoc(id: string, options?: { email?: string; width?: number }): Promise<Page> {
@@ -141,6 +145,31 @@ describe("saving a document", () => {
     await page.keyboard.press("Delete");
     await page.getByRole("button", { name: "Save", exact: true }).click();
     await page.getByText("Write something before saving.").waitFor();
+    expect(await saves("doc-scratchpad")).toEqual([]);
+  });
+
+  it.each([
+    [
+      "still uploading",
+      { path: "/v1/spaces/northwind/rooms/doc-scratchpad/uploads/*/complete", delayMs: 3000 },
+      "Wait for the images to finish uploading, then save.",
+    ],
+    [
+      "that failed to upload",
+      { path: "/v1/spaces/northwind/rooms/doc-scratchpad/uploads", status: 500, body: {} },
+      "An image failed to upload. Retry or remove it, then save.",
+    ],
+  ])("refuses to save with an image %s", async (_state, script, refusal) => {
+    const page = await openDoc("doc-scratchpad");
+    await typeAtEnd(page, " More.");
+    await site.control.script({ method: "POST", ...script });
+    await page.getByTestId("doc-image-input").setInputFiles({
+      name: "shot.png",
+      mimeType: "image/png",
+      buffer: Buffer.from(PNG, "base64"),
+    });
+    await page.getByRole("button", { name: "Save", exact: true }).click();
+    await page.getByText(refusal).waitFor();
     expect(await saves("doc-scratchpad")).toEqual([]);
   });
 
