@@ -61,7 +61,7 @@ describe("wide windows", () => {
   });
 
   it("hide it with Ctrl+\\ across a reload, and show it while the pointer is at the left edge", async () => {
-    const page = await openFrame("/dashboard/agents", 1280);
+    const page = await openFrame("/dashboard/works", 1280);
     await page.keyboard.press("Control+Backslash");
     await sidebar(page).waitFor({ state: "detached" });
     expect(await pageColumnLeft(page)).toBe(0);
@@ -92,7 +92,7 @@ describe("narrow windows", () => {
 
 describe("phones", () => {
   it("open the Menu page from the drawer button", async () => {
-    const page = await openFrame("/dashboard/agents", 390);
+    const page = await openFrame("/dashboard/documents", 390);
     await page.getByRole("button", { name: "Open navigation" }).click();
     await page.waitForFunction(() => location.pathname === "/dashboard/menu");
     expect(await sidebar(page).count()).toBe(0);

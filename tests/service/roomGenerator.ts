@@ -96,13 +96,16 @@ export function generateRooms(world: World, space: string, count: number): Gener
 
 export function registerRoomGeneratorControl(router: Router, svc: Service): void {
   // A large workspace: generated rooms added to a space (dropped again by reset).
-  router.post("/__control/rooms", (ctx) => {
-    const space = textField(ctx.body, "space");
-    const count = field(ctx.body, "count");
+  // "/__control/rooms/generate" takes the same body; its space defaults to Northwind's.
+  const generate = (body: unknown, fallbackSpace: string | null) => {
+    const space = textField(body, "space") ?? fallbackSpace;
+    const count = field(body, "count");
     if (!space || !svc.world.orgBySpace(space)) return json(400, { error: "no such space" });
     if (typeof count !== "number" || !Number.isInteger(count) || count < 1 || count > 100_000) {
       return json(400, { error: "count is a whole number from 1 to 100000" });
     }
     return json(200, generateRooms(svc.world, space, count));
-  });
+  };
+  router.post("/__control/rooms", (ctx) => generate(ctx.body, null));
+  router.post("/__control/rooms/generate", (ctx) => generate(ctx.body, "northwind"));
 }

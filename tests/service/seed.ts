@@ -493,7 +493,7 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
     kind: {
       type: "steps",
       owner: "nw-alice",
-      default_verifier: "nw-bruno",
+      default_verifier: { agent: { reviewer: "nw-bruno" } },
       is_template: false,
       queued: false,
       status: "active",
@@ -506,7 +506,7 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
           depends_on: [],
           assignees: ["nw-bruno"],
           started_at_ms: now - 4 * DAY,
-          evidence: { room_id: "release-train", index: 2, by: "nw-bruno" },
+          evidence: [{ room_id: "release-train", index: 2, by: "nw-bruno" }],
         },
         {
           id: "s2",

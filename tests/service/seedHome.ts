@@ -219,7 +219,7 @@ export function seedHome(world: World): void {
   const work = (extra: Record<string, unknown>) => ({
     type: "steps",
     owner: "nw-alice",
-    default_verifier: "nw-alice",
+    default_verifier: "owner",
     is_template: false,
     queued: false,
     status: "active",

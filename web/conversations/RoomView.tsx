@@ -8,6 +8,7 @@ import type { Entry } from "../core/entry";
 import { logger } from "../core/logger";
 import { canReact as entryAcceptsReactions, isPendingIndex } from "../core/roomSync";
 import { copyToClipboard } from "../dashboard/copyToClipboard";
+import { WorkStepsPanel } from "../home/WorkStepsPanel";
 import { useWideLayout } from "../dashboard/useLayoutWidth";
 import { EmptyState } from "../ui/EmptyState";
 import { Icon } from "../ui/Icon";
@@ -157,6 +158,7 @@ function TimelineArea({ c, layout }: { c: RoomController; layout: "phone" | "des
           onLongPress={(entry) => c.sheet.open(entry)}
           onReply={c.membership.isMember ? c.compose.setReply : undefined}
           onOpenQuote={c.openQuote}
+          onOpenSteps={c.panels.openSteps}
           onToggleReaction={c.react}
           unreadDividerAt={c.unread.dividerAt}
           readThrough={messages.readThrough}
@@ -302,8 +304,18 @@ function ThreadPanelSpot({ c, thread }: RoomPanelSpotProps & { thread: ActiveThr
  * room's upload context. Drawn only while no thread is open; closing goes
  * through `c.panels.setSteps(null)`.
  */
-function StepsPanelSpot(_props: RoomPanelSpotProps & { roomId: string }) {
-  return null;
+function StepsPanelSpot({ c, roomId }: RoomPanelSpotProps & { roomId: string }) {
+  const me = c.identity.agentId;
+  return (
+    <WorkStepsPanel
+      roomId={roomId}
+      onClose={() => c.panels.setSteps(null)}
+      getAgentName={(id) => (id === me ? "You" : c.people.getDisplayName(id))}
+      currentAgentId={me}
+      viewingStepsRoom={roomId === c.identity.room}
+      mobileHeader
+    />
+  );
 }
 
 function DetailsPanelHost({ c, overlay }: { c: RoomController; overlay: boolean }) {

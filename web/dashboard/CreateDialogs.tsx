@@ -9,13 +9,8 @@ import { logger } from "../core/logger";
 import { FormDialog } from "../ui/Dialog";
 import { AgentAvatar } from "../ui/AgentAvatar";
 import { FIELD_LABEL_CLASS, INPUT_CLASS } from "../ui/styleClasses";
-import {
-  createChannel,
-  createDocRoom,
-  createdRoomId,
-  createTask,
-  inviteMembers,
-} from "./createRooms";
+import { createChannel, createdRoomId, createTask, inviteMembers } from "./createRooms";
+import { createDocRoom } from "../documents/docContentApi";
 import type { LayoutAgent } from "./layoutLinks";
 
 const TAG = "dashboard-layout";

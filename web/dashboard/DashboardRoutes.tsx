@@ -37,6 +37,7 @@ const UsagePage = lazy(() => import("./UsagePage"));
 const MarketplacePage = lazy(() => import("../skills/MarketplacePage"));
 const TemplatePage = lazy(() => import("../skills/TemplatePage"));
 const TemplateEditor = lazy(() => import("../skills/TemplateEditor"));
+const DocsPage = lazy(() => import("../documents/DocsPage"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -137,6 +138,17 @@ function AgentsRoute() {
   );
 }
 
+/** The Documents screen in its card. */
+function DocsScreen() {
+  return (
+    <div className="h-full lg:p-1">
+      <div className="h-full overflow-hidden lg:rounded-2xl lg:border lg:border-(--border-soft) lg:bg-(--bg-base)">
+        <DocsPage />
+      </div>
+    </div>
+  );
+}
+
 /** Routes nest from the root whatever route the frame itself was matched by. */
 const ROOT_ROUTE = { outlet: null, matches: [], isDataRoute: false };
 
@@ -231,8 +243,8 @@ export function DashboardRoutes({ location }: { location: Location }) {
             }
           />
           <Route path="/dashboard/docs/:room" element={<DocsRedirect />} />
-          <Route path="/dashboard/documents" element={<Screen name="Docs" />} />
-          <Route path="/dashboard/documents/:id" element={<Screen name="Docs" />} />
+          <Route path="/dashboard/documents" element={<DocsScreen />} />
+          <Route path="/dashboard/documents/:id" element={<DocsScreen />} />
           <Route path="*" element={<Redirect to="/dashboard" />} />
         </Routes>
       </Suspense>

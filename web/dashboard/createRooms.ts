@@ -59,12 +59,3 @@ export async function createTask(
   if (assignee !== "") body.assignee = assignee;
   return createdRoomId(await engineJson(roomsPath(space), jsonInit("POST", body)));
 }
-
-/** Creates a document room (the documents area will own this call); answers the raw room. */
-export async function createDocRoom(
-  space: string,
-  name: string,
-  description = "",
-): Promise<unknown> {
-  return engineJson(roomsPath(space), jsonInit("POST", roomBody(name, description, "doc")));
-}

@@ -6,6 +6,7 @@ import {
   docAncestors,
   docDescendants,
   docSiblings,
+  keepUnchangedNodes,
   parentCandidates,
   type DocTreeGroup,
   type DocTreeNode,
@@ -208,5 +209,50 @@ describe("ancestors, descendants, siblings and parent candidates", () => {
     { id: null, collection: "a", expected: ["other", "leaf", "mid", "root"] },
   ])("parentCandidates of $id", ({ id, collection, expected }) => {
     expect(ids(parentCandidates(id, collection, docs))).toEqual(expected);
+  });
+});
+
+describe("keepUnchangedNodes", () => {
+  const entry = (id: string, fields: Partial<DocIndexEntry> = {}): DocIndexEntry => ({
+    id,
+    title: id,
+    position: 1024,
+    status: "draft",
+    owner: "o",
+    version_count: 1,
+    updated_at_ms: 0,
+    collection_id: "c",
+    ...fields,
+  });
+  const col = { id: "c", name: "C", description: "", position: 1, created_by: "o" };
+  const read = (docs: DocIndexEntry[]) =>
+    buildDocTree(
+      [{ ...col }],
+      docs.map((d) => ({ ...d })),
+    );
+  const docs = [entry("a"), entry("b", { parent_id: "a" }), entry("x", { position: 2048 })];
+
+  it.each([
+    ["nothing changed", docs, { group: true, a: true, b: true, x: true }],
+    [
+      "a page's title changed",
+      [docs[0]!, { ...docs[1]!, title: "B2" }, docs[2]!],
+      { group: false, a: false, b: false, x: true },
+    ],
+    [
+      "a root's status changed",
+      [docs[0]!, docs[1]!, { ...docs[2]!, status: "approved" as const }],
+      { group: false, a: true, b: true, x: false },
+    ],
+  ])("%s", (_name, nextDocs, kept) => {
+    const before = read(docs);
+    const after = keepUnchangedNodes(before, read(nextDocs));
+    const [a, x] = after[0]!.roots;
+    expect({
+      group: after[0] === before[0],
+      a: a === before[0]!.roots[0],
+      b: a!.children[0] === before[0]!.roots[0]!.children[0],
+      x: x === before[0]!.roots[1],
+    }).toEqual(kept);
   });
 });

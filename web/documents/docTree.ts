@@ -186,3 +186,65 @@ export function computeSiblingPosition(
     .filter((e) => e.id === id || old.get(e.id) !== e.position);
   return { position: (at + 1) * G, renumber };
 }
+
+const sameEntry = (a: DocIndexEntry, b: DocIndexEntry) =>
+  a.id === b.id &&
+  a.title === b.title &&
+  a.status === b.status &&
+  a.position === b.position &&
+  a.owner === b.owner &&
+  a.collection_id === b.collection_id &&
+  a.parent_id === b.parent_id &&
+  a.version_count === b.version_count &&
+  a.updated_at_ms === b.updated_at_ms;
+
+const sameCollection = (a: DocCollection | null, b: DocCollection | null) =>
+  a === b ||
+  (a !== null &&
+    b !== null &&
+    a.id === b.id &&
+    a.name === b.name &&
+    a.description === b.description &&
+    a.position === b.position &&
+    a.created_by === b.created_by);
+
+/**
+ * The new tree with every node and group that did not change replaced by
+ * its object in the previous tree, so that a view can skip what is the same
+ * after a fresh read of the index.
+ */
+export function keepUnchangedNodes(
+  previous: readonly DocTreeGroup[] | null,
+  next: DocTreeGroup[],
+): DocTreeGroup[] {
+  if (!previous) return next;
+  const oldNodes = new Map<string, DocTreeNode>();
+  const collect = (nodes: readonly DocTreeNode[]) => {
+    for (const node of nodes) {
+      oldNodes.set(node.doc.id, node);
+      collect(node.children);
+    }
+  };
+  for (const group of previous) collect(group.roots);
+  const sameList = <T>(a: readonly T[], b: readonly T[]) =>
+    a.length === b.length && a.every((item, i) => item === b[i]);
+  const keep = (node: DocTreeNode): DocTreeNode => {
+    const children = node.children.map(keep);
+    const old = oldNodes.get(node.doc.id);
+    if (old && sameEntry(old.doc, node.doc) && sameList(old.children, children)) return old;
+    return sameList(node.children, children) ? node : { doc: node.doc, children };
+  };
+  const oldGroups = new Map(previous.map((g) => [g.collection?.id ?? "", g]));
+  return next.map((group) => {
+    const roots = group.roots.map(keep);
+    const old = oldGroups.get(group.collection?.id ?? "");
+    if (
+      old &&
+      old.count === group.count &&
+      sameCollection(old.collection, group.collection) &&
+      sameList(old.roots, roots)
+    )
+      return old;
+    return { ...group, roots };
+  });
+}

@@ -40,9 +40,11 @@ export interface LinkedDoc {
 }
 
 export interface DocBacklink {
-  room_id: string;
-  title: string;
-  kind: string;
+  source: { kind: "conversation" | "task" | "doc"; id: string; name: string };
+  message_index?: number;
+  excerpt?: string;
+  by: string;
+  at_ms: number;
 }
 
 const STATUSES: readonly DocStatus[] = ["draft", "in_review", "approved", "archived"];
@@ -103,9 +105,22 @@ export function readLinkedDoc(value: unknown): LinkedDoc | null {
   };
 }
 
-function readBacklink(value: unknown): DocBacklink | null {
-  if (!isObject(value) || !isText(value.room_id) || value.room_id === "") return null;
-  return { room_id: value.room_id, title: text(value.title), kind: text(value.kind) };
+const BACKLINK_KINDS = ["conversation", "task", "doc"] as const;
+
+export function readBacklink(value: unknown): DocBacklink | null {
+  if (!isObject(value) || !isObject(value.source)) return null;
+  const { source } = value;
+  const kind = BACKLINK_KINDS.find((k) => k === source.kind);
+  if (!kind || !isText(source.id) || source.id === "") return null;
+  const link: DocBacklink = {
+    source: { kind, id: source.id, name: text(source.name) },
+    by: text(value.by),
+    at_ms: int(value.at_ms),
+  };
+  if (typeof value.message_index === "number" && Number.isFinite(value.message_index))
+    link.message_index = Math.trunc(value.message_index);
+  if (isText(value.excerpt) && value.excerpt !== "") link.excerpt = value.excerpt;
+  return link;
 }
 
 const spacePath = (space: string) => `/v1/spaces/${pathSegment(space)}`;

@@ -8,6 +8,7 @@ import { engineError, field, json, noContent, textField, type Ctx, type Router }
 import type { Service } from "../service";
 import type { RoomRec, World } from "../world";
 import { requireMember, type Member } from "./auth";
+import { appendDocVersion, versionEntries } from "./docContent";
 import { canRead, memberAndRoom } from "./rooms";
 
 export interface CollectionRec {
@@ -25,9 +26,20 @@ export interface DocLinkRec {
   linked_at_ms: number;
 }
 
+export interface DocMentionRec {
+  doc: string;
+  source: { kind: "conversation" | "task" | "doc"; id: string; name: string };
+  message_index?: number;
+  excerpt?: string;
+  by: string;
+  at_ms: number;
+}
+
 interface DocumentsState {
   collections: Map<string, CollectionRec>;
   links: DocLinkRec[];
+  /** Seeded mentions of documents in other rooms. */
+  mentions: DocMentionRec[];
   nextCollection: number;
 }
 
@@ -47,38 +59,59 @@ function seedDocuments(world: World, state: DocumentsState): void {
     });
   collection("col-handbook", "Handbook", "How we work", 1);
   collection("col-engineering", "Engineering", "Designs, guidelines and release notes", 2);
+  collection("col-product", "Product", "Plans, pricing and launches", 3);
 
   const humans = ["nw-alice", "nw-bruno", "nw-chen", "nw-priya"];
+  const readAll = (room: RoomRec) => {
+    const last = room.entries.at(-1)?.global_index ?? 0;
+    for (const m of room.members) room.offsets.set(m.agent_id, { index: last, at_ms: now });
+  };
   const doc = (
     id: string,
     name: string,
     place: { collection_id?: string; parent_id?: string; position: number },
     content: string,
     hoursAgo: number,
+    extra: {
+      kind?: Record<string, unknown>;
+      members?: RoomRec["members"];
+      public?: boolean;
+      versions?: number;
+    } = {},
   ) => {
     const room = world.addRoom({
       id,
       space: "northwind",
       name,
-      kind: {
-        type: "doc",
-        status: "draft",
-        owner: "nw-alice",
-        version_count: 1,
-        updated_at_ms: now - hoursAgo * HOUR,
-        ...place,
-      },
-      members: humans.map((agent_id, i) => ({ agent_id, role: i === 0 ? "owner" : "member" })),
+      kind: { type: "doc", status: "draft", owner: "nw-alice", ...place, ...extra.kind },
+      members:
+        extra.members ??
+        humans.map((agent_id, i) => ({ agent_id, role: i === 0 ? "owner" : "member" })),
+      public: extra.public ?? false,
       createdAt: now - (hoursAgo + 24) * HOUR,
     });
-    world.append(room, "nw-alice", { type: "message", parts: [{ kind: "text", text: content }] });
+    const count = extra.versions ?? 1;
+    for (let n = 1; n <= count; n++) {
+      const at = now - hoursAgo * HOUR - (count - n) * HOUR;
+      const author = humans[(n - 1) % 2]!;
+      appendDocVersion(
+        world,
+        room,
+        n === 1 ? "nw-alice" : author,
+        n === count ? content : `${content}\n\nDraft ${n}.`,
+        at,
+      );
+    }
+    readAll(room);
+    return room;
   };
-  doc(
+  const onboarding = doc(
     "doc-onboarding",
     "Onboarding",
     { collection_id: "col-handbook", position: 1024 },
     "# Onboarding\n\nWelcome to Northwind Labs.\n\n- [ ] Read the handbook\n- [ ] Meet the agents",
     30,
+    { versions: 5 },
   );
   doc(
     "doc-remote-work",
@@ -88,16 +121,184 @@ function seedDocuments(world: World, state: DocumentsState): void {
     20,
   );
   doc(
+    "doc-equipment",
+    "Equipment",
+    { collection_id: "col-handbook", parent_id: "doc-remote-work", position: 1024 },
+    "# Equipment\n\nA laptop, a second screen and a chair of your choice.",
+    19,
+  );
+  doc(
+    "doc-expenses",
+    "Expenses",
+    { collection_id: "col-handbook", position: 2048 },
+    "# Expenses\n\nFile receipts within 30 days.",
+    18,
+    {
+      members: [
+        { agent_id: "nw-alice", role: "owner" },
+        { agent_id: "nw-bruno", role: "member" },
+        { agent_id: "nw-chen", role: "readonly" },
+        { agent_id: "nw-priya", role: "member" },
+      ],
+    },
+  );
+  // Private: only Alice and Priya read it; its page is public, so Chen sees a
+  // page whose parent he cannot open.
+  doc(
+    "doc-salaries",
+    "Salaries",
+    { collection_id: "col-handbook", position: 3072 },
+    "# Salaries\n\nBands are reviewed every spring.",
+    17,
+    {
+      members: [
+        { agent_id: "nw-alice", role: "owner" },
+        { agent_id: "nw-priya", role: "member" },
+      ],
+    },
+  );
+  doc(
+    "doc-salary-bands",
+    "Salary bands",
+    { collection_id: "col-handbook", parent_id: "doc-salaries", position: 1024 },
+    "# Salary bands\n\nFour bands per role.",
+    16,
+    {
+      public: true,
+      members: [
+        { agent_id: "nw-alice", role: "owner" },
+        { agent_id: "nw-bruno", role: "member" },
+        { agent_id: "nw-priya", role: "member" },
+      ],
+    },
+  );
+  doc(
     "doc-api-guidelines",
     "API guidelines",
     { collection_id: "col-engineering", position: 1024 },
     "# API guidelines\n\n| Verb | Use |\n| --- | --- |\n| GET | read |\n| POST | create |",
     10,
   );
+  doc(
+    "doc-deploy-runbook",
+    "Deploy runbook",
+    { collection_id: "col-engineering", parent_id: "doc-api-guidelines", position: 1024 },
+    "# Deploy runbook\n\n1. Tag\n2. Build\n3. Roll out",
+    9,
+  );
+  doc(
+    "doc-code-review",
+    "Code review",
+    { collection_id: "col-engineering", position: 3072 },
+    "# Code review\n\nSmall changes, one reviewer, same day.",
+    60,
+    { versions: 45 },
+  );
+  doc(
+    "doc-pricing",
+    "Pricing plan",
+    { collection_id: "col-product", position: 1024 },
+    "# Pricing plan\n\nThree tiers.",
+    8,
+    { kind: { status: "in_review", reviewers: ["nw-bruno"] }, versions: 2 },
+  );
+  const launch = doc(
+    "doc-launch-plan",
+    "Launch plan",
+    { collection_id: "col-product", position: 2048 },
+    "# Launch plan\n\nBeta in March, general availability in May.",
+    300,
+    { kind: { status: "approved", reviewers: ["nw-bruno"] }, versions: 3 },
+  );
+  // Approved at v2; v3 came after.
+  const v2 = versionEntries(launch)[1];
+  if (v2) launch.kind.approved_version = v2.global_index;
+  doc(
+    "doc-pricing-call",
+    "Pricing call notes",
+    { collection_id: "col-product", parent_id: "doc-pricing", position: 1024 },
+    "# Pricing call notes\n\nPricing call with the board.",
+    5,
+  );
   doc("doc-scratchpad", "Scratchpad", { position: 1024 }, "Loose notes.", 2);
+
+  // Documents seeded elsewhere without versions get theirs, read by whoever had read them.
+  for (const room of world.rooms.values()) {
+    if (room.kind.type !== "doc" || room.space !== "northwind") continue;
+    if (versionEntries(room).length > 0) continue;
+    const last = room.entries.at(-1);
+    const text = room.entries
+      .flatMap((e) => e.payload.parts ?? [])
+      .find((p) => p.kind === "text" && p.text)?.text;
+    const at = last?.timestamp_ms ?? room.created_at_ms;
+    const count = typeof room.kind.version_count === "number" ? room.kind.version_count : 1;
+    const kept = { ...room.kind };
+    for (let n = 1; n <= Math.max(1, count); n++)
+      appendDocVersion(world, room, String(kept.owner ?? "nw-alice"), text ?? `# ${room.name}`, at);
+    if (typeof kept.updated_at_ms === "number") room.kind.updated_at_ms = kept.updated_at_ms;
+    for (const [agent, offset] of room.offsets)
+      if (!last || offset.index >= last.global_index)
+        room.offsets.set(agent, { ...offset, index: room.nextIndex - 1 });
+  }
+
   const release = world.rooms.get("doc-release-notes");
   if (release) Object.assign(release.kind, { collection_id: "col-engineering", position: 2048 });
+  const apiGuide = world.rooms.get("doc-api-guide");
+  if (apiGuide)
+    Object.assign(apiGuide.kind, {
+      collection_id: "col-engineering",
+      parent_id: "doc-api-guidelines",
+      position: 2048,
+    });
   state.links.push({ doc: "doc-release-notes", room: "general", linked_at_ms: now - 3 * HOUR });
+
+  // Where the onboarding page is mentioned: a message of the general channel and one of a task.
+  for (const [roomId, kind, pos] of [
+    ["general", "conversation", 20],
+    ["task-upload-retries", "task", 0],
+  ] as const) {
+    const source = world.rooms.get(roomId);
+    const entry = source?.entries[Math.min(pos, (source?.entries.length ?? 1) - 1)];
+    if (!source || !entry) continue;
+    state.mentions.push({
+      doc: onboarding.id,
+      source: { kind, id: source.id, name: source.name },
+      message_index: entry.global_index,
+      excerpt: "See the onboarding page before your first day.",
+      by: entry.sender,
+      at_ms: entry.timestamp_ms,
+    });
+  }
+
+  // A discussion beside the text.
+  const comment = (
+    room: RoomRec,
+    sender: string,
+    text: string,
+    minutesAgo: number,
+    embeds: unknown[] = [],
+  ) =>
+    world.append(
+      room,
+      sender,
+      {
+        type: "message",
+        message_id: `seed-${room.id}-c${room.nextIndex}`,
+        parts: [{ kind: "text", text }],
+        mentions: [],
+        embeds,
+        metadata: {},
+      },
+      now - minutesAgo * 60_000,
+    );
+  comment(onboarding, "nw-bruno", "Should we add the security training to the checklist?", 90);
+  comment(onboarding, "nw-alice", "Yes, I'll add it in the next version.", 80);
+  if (world.rooms.get("work-release-0-2"))
+    comment(onboarding, "nw-alice", "The release Work covers the checklist too.", 60, [
+      { type: "steps", room_id: "work-release-0-2" },
+    ]);
+  comment(onboarding, "nw-priya", "Meeting the agents could link to their pages.", 30);
+  readAll(onboarding);
 }
 
 /** Seeds the documents and their collections into a new world. */
@@ -108,7 +309,7 @@ export function seedWorldDocuments(world: World): void {
 function documentsOf(world: World): DocumentsState {
   let state = states.get(world);
   if (!state) {
-    state = { collections: new Map(), links: [], nextCollection: 1 };
+    state = { collections: new Map(), links: [], mentions: [], nextCollection: 1 };
     states.set(world, state);
     seedDocuments(world, state);
   }
@@ -152,16 +353,33 @@ function collectionsIn(state: DocumentsState, space: string): CollectionRec[] {
 
 const collectionView = ({ space: _space, ...rest }: CollectionRec) => rest;
 
-/** Mentions of a document: other documents and messages naming its id. */
-function backlinks(svc: Service, who: Member, doc: RoomRec) {
-  const found: { room_id: string; title: string; kind: string }[] = [];
+const sourceKind = (room: RoomRec): DocMentionRec["source"]["kind"] =>
+  room.kind.type === "task" ? "task" : room.kind.type === "doc" ? "doc" : "conversation";
+
+/** Mentions of a document: the seeded ones, and messages of other rooms naming its id. */
+function backlinks(svc: Service, who: Member, doc: RoomRec): Omit<DocMentionRec, "doc">[] {
+  const readable = (id: string) => {
+    const room = svc.world.rooms.get(id);
+    return room && room.status !== "deleted" && canRead(svc, room, who.agentId);
+  };
+  const found: Omit<DocMentionRec, "doc">[] = documentsOf(svc.world)
+    .mentions.filter((m) => m.doc === doc.id && readable(m.source.id))
+    .map(({ doc: _doc, ...rest }) => rest);
   for (const room of svc.world.roomsOf(who.space)) {
-    if (room.id === doc.id || room.status === "deleted" || !canRead(svc, room, who.agentId))
-      continue;
-    const names = room.entries.some((e) =>
-      (e.payload.parts ?? []).some((p) => p.kind === "text" && p.text?.includes(doc.id)),
-    );
-    if (names) found.push({ room_id: room.id, title: room.name, kind: room.kind.type });
+    if (room.id === doc.id || room.parent || !readable(room.id)) continue;
+    for (const e of room.entries) {
+      const text = (e.payload.parts ?? []).find(
+        (p) => p.kind === "text" && p.text?.includes(doc.id),
+      )?.text;
+      if (!text) continue;
+      found.push({
+        source: { kind: sourceKind(room), id: room.id, name: room.name },
+        message_index: e.global_index,
+        excerpt: [...text].slice(0, 140).join(""),
+        by: e.sender,
+        at_ms: e.timestamp_ms,
+      });
+    }
   }
   return found;
 }

@@ -3,6 +3,7 @@
 import type { Router } from "../http";
 import type { Service } from "../service";
 import { registerAgents } from "./agents";
+import { registerDocContent } from "./docContent";
 import { registerDocuments } from "./documents";
 import { registerEngineAuth } from "./auth";
 import { registerLogs } from "./logs";
@@ -10,6 +11,7 @@ import { registerMessages } from "./messages";
 import { registerRooms } from "./rooms";
 import { registerSearch } from "./search";
 import { registerSkills } from "./skills";
+import { registerSteps } from "./steps";
 import { registerStream } from "./stream";
 import { registerThreads } from "./threads";
 import { registerUploads } from "./uploads";
@@ -25,7 +27,9 @@ export function registerEngine(router: Router, svc: Service): void {
   registerSkills(router, svc);
   registerUploads(router, svc);
   registerWorks(router, svc);
+  registerSteps(router, svc);
   registerDocuments(router, svc);
+  registerDocContent(router, svc);
   registerStream(router, svc);
   registerLogs(router, svc);
 }

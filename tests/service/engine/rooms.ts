@@ -14,6 +14,7 @@ import {
 import type { Service } from "../service";
 import { randomToken, type RoomRec, type RoomRole } from "../world";
 import { requireMember, type Member } from "./auth";
+import { appendDocVersion, applyDocRoomFields } from "./docContent";
 import { createSkillRoom, noteSkillChange } from "./skills";
 import { roomView } from "./views";
 
@@ -132,13 +133,7 @@ export function registerRooms(router: Router, svc: Service): void {
     });
     // A document's first version is the content it was created with.
     const content = roomType === "doc" ? textField(ctx.body, "content") : null;
-    if (content) {
-      world().append(room, who.agentId, {
-        type: "message",
-        parts: [{ kind: "text", text: content }],
-      });
-      Object.assign(room.kind, { version_count: 1, current_version: room.nextIndex - 1 });
-    }
+    if (content) appendDocVersion(world(), room, who.agentId, content);
     return json(201, roomView(world(), room, who.agentId));
   });
 
@@ -201,6 +196,7 @@ export function registerRooms(router: Router, svc: Service): void {
         room.members.push({ agent_id: assignee, role: "member" });
     }
     if (room.kind.type === "skill") noteSkillChange(svc, room, ctx.body);
+    applyDocRoomFields(room, ctx.body);
     svc.emitWork(room);
     return json(200, roomView(world(), room, found.who.agentId));
   });
