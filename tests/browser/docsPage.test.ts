@@ -267,6 +267,23 @@ describe("the side panels", () => {
     expect(await page.evaluate(() => localStorage.getItem("ovela_doc_zoom"))).toBe("1.1");
   });
 
+  it("shows the phone toolbar only while editing, at its normal size whatever the zoom", async () => {
+    const page = await openDoc("doc-onboarding", { width: 390 });
+    const toolbar = page.locator('[data-doc-toolbar="phone"]');
+    expect(await toolbar.count()).toBe(0);
+    await editor(page).click();
+    await toolbar.getByRole("toolbar", { name: "Formatting" }).waitFor();
+    // The column is drawn zoomed; the toolbar inside it at the page's own size.
+    const [column, bar] = await toolbar.evaluate((el) => [
+      el.closest<HTMLElement>("[data-doc-column]")!.currentCSSZoom,
+      el.currentCSSZoom,
+    ]);
+    expect(column).toBeLessThan(1);
+    expect(bar).toBeCloseTo(1, 4);
+    await page.locator("body").evaluate(() => (document.activeElement as HTMLElement).blur());
+    await toolbar.waitFor({ state: "detached" });
+  });
+
   it("opens a Work card of the discussion as the Work steps panel, and Discussion goes back", async () => {
     const page = await openDoc("doc-onboarding");
     const panel = page.getByRole("complementary", { name: "Discussion" });

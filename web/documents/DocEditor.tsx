@@ -4,7 +4,7 @@
 
 import type { Editor } from "@tiptap/core";
 import { EditorContent, useEditor } from "@tiptap/react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState, type FocusEvent } from "react";
 import type { UploadRoom } from "../conversations/UploadRoomContext";
 import { UploadRoomContext } from "../conversations/UploadRoomContext";
 import { IMAGE_TYPES } from "../core/attachmentRules";
@@ -12,6 +12,34 @@ import { DocBubbleToolbar } from "./DocBubbleToolbar";
 import { docEditorExtensions } from "./docExtensions";
 import { DocFormattingToolbar } from "./DocFormattingToolbar";
 import { DocSlashMenu } from "./DocSlashMenu";
+import { useMinWidth } from "./useMinWidth";
+
+/** Below this width the editor is on a phone: its toolbar shows only while editing. */
+const PHONE_BELOW_PX = 640;
+
+/** Whether the editor, or the toolbar beside it, holds the focus. */
+function useEditingFocus(editor: Editor) {
+  const [editorFocused, setEditorFocused] = useState(() => editor.isFocused);
+  const [barFocused, setBarFocused] = useState(false);
+  useEffect(() => {
+    const onFocus = () => setEditorFocused(true);
+    const onBlur = () => setEditorFocused(false);
+    setEditorFocused(editor.isFocused);
+    editor.on("focus", onFocus);
+    editor.on("blur", onBlur);
+    return () => {
+      editor.off("focus", onFocus);
+      editor.off("blur", onBlur);
+    };
+  }, [editor]);
+  const barEvents = {
+    onFocus: () => setBarFocused(true),
+    onBlur: (event: FocusEvent<HTMLElement>) => {
+      if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setBarFocused(false);
+    },
+  };
+  return { focused: editorFocused || barFocused, barEvents };
+}
 
 export interface DocEditorProps {
   markdown: string;
@@ -64,6 +92,8 @@ export function DocEditor({ markdown, editable, onReady, onChange, uploadRoom }:
     if (editor.isEditable !== editable) editor.setEditable(editable);
   }, [editor, editable]);
 
+  const wide = useMinWidth(PHONE_BELOW_PX);
+  const { focused, barEvents } = useEditingFocus(editor);
   const canUpload = editable && space !== null && room !== null;
   // Set while rendering, so the toolbar's first render already offers the picker.
   const storage = editor.storage.image as typeof editor.storage.image | undefined;
@@ -79,8 +109,14 @@ export function DocEditor({ markdown, editable, onReady, onChange, uploadRoom }:
   return (
     <UploadRoomContext.Provider value={space && room ? context : NO_ROOM}>
       <div className="flex flex-col gap-2" data-doc-editor="">
-        {editable && (
-          <div className="sticky top-0 z-10 bg-surface py-1">
+        {editable && (wide || focused) && (
+          <div
+            className="sticky top-0 z-10 bg-surface py-1"
+            data-doc-toolbar={wide ? "desktop" : "phone"}
+            // On a phone the toolbar keeps its normal size whatever the document's zoom.
+            style={wide ? undefined : { zoom: "calc(1 / var(--doc-zoom, 1))" }}
+            {...barEvents}
+          >
             <DocFormattingToolbar editor={editor} />
           </div>
         )}
