@@ -5,6 +5,7 @@
 
 import { seedHome } from "./seedHome";
 import { seedInbox } from "./seedInbox";
+import { seedRoomStates } from "./seedRoomStates";
 import { seedSkills } from "./skillsSeed";
 import type { AgentRec, EntryRec, OrgRole, Product, RoomMember, RoomRec, World } from "./world";
 
@@ -650,6 +651,7 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
   });
   seedHome(world);
   seedInbox(world);
+  seedRoomStates(world);
   seedSkills(world);
   return tokens;
 }

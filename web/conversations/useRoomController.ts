@@ -2,7 +2,7 @@
 // the timeline with its scrolling and unread marker, sending, typing,
 // reactions, quote jumps, threads, the side panels and the message sheet.
 
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { useLocation, useParams } from "react-router";
 import { ApiError } from "../core/apiError";
 import { useAuthState } from "../core/AuthProvider";
@@ -12,16 +12,25 @@ import {
   useDashboardRoomsOptional,
   useMentionDirectory,
 } from "../core/DashboardProvider";
+import { ConnectionStatus } from "../core/connectionStatus";
 import type { Entry } from "../core/entry";
 import type { ThreadAnchor } from "../core/threadRecords";
 import type { ThreadUpdate } from "../core/streamEvents";
 import { logger } from "../core/logger";
+import { pathSegment } from "../core/engineJson";
 import { getRoomCached, roomMeta } from "../core/roomCalls";
-import { dmPeer, isDm } from "../core/roomRecords";
+import { dmPeer, effectiveRoomRole, isDm } from "../core/roomRecords";
 import { useRoomJoined } from "../core/roomJoined";
 import { invalidateRoomDetails } from "../core/ttlCache";
 import { useAppNavigate, useTabActive, useTabTitle } from "../dashboard/useAppNavigate";
 import { copyToClipboard } from "../dashboard/copyToClipboard";
+import { useAndroidCurrentRoom } from "../dashboard/layoutBridges";
+import { useOrgRole } from "../dashboard/useOrgRole";
+import { useJoinRoom } from "./useJoinRoom";
+import { useRoomInvite } from "./useRoomInvite";
+import { useRoomActions } from "./useRoomActions";
+import { useWorkStart } from "./useWorkStart";
+import { roomNoun } from "./roomRules";
 import { roomImplicitTarget } from "./implicitTarget";
 import { useLatestProxy } from "./useLatestProxy";
 import type { Quote, SenderInfo } from "./MessageParts";
@@ -42,11 +51,20 @@ import { useUnreadMarker } from "./useUnreadMarker";
 const TAG = "room";
 const COPIED_MS = 2000;
 
-/** What the details panel asks the room to do. */
+/** What the details panel asks the room to do; the methods call the latest handlers. */
 export interface RoomDetailsActions {
   close: () => void;
   openSteps: () => void;
   copyRoomId: () => void;
+  updateTaskStatus: (status: string) => void;
+  changeAssignee: (agentId: string) => void;
+  changeRole: (agentId: string, role: string) => void;
+  kickMember: (agentId: string, name: string) => void;
+  invite: () => void;
+  editRoom: () => void;
+  archiveRoom: () => void;
+  deleteRoom: () => void;
+  join: () => void;
 }
 
 interface RouterInputs {
@@ -103,7 +121,8 @@ export function useRoomController({ overlayPanels = false }: RoomControllerOptio
   const { room = "" } = useParams();
   const location = useLocation();
   const navigate = useAppNavigate();
-  const { space, agentId } = useAuthState();
+  const { space, agentId, token } = useAuthState();
+  const orgRole = useOrgRole();
   const me = agentId ?? "";
   const roomsSlice = useDashboardRoomsOptional();
   const agentsSlice = useDashboardAgentsOptional();
@@ -145,7 +164,10 @@ export function useRoomController({ overlayPanels = false }: RoomControllerOptio
     room: string;
     meta: Record<string, unknown>;
     raw: unknown;
+    name: string | null;
+    kind: Record<string, unknown> | null;
   } | null>(null);
+  const [memberList, setMemberList] = useState<{ room: string; list: RoomMember[] } | null>(null);
   const [missingKey, setMissingKey] = useState<string | null>(null);
   const [isMemberState, setIsMember] = useState<{ room: string; value: boolean } | null>(null);
   const [reloadKey, setReloadKey] = useState(0);
@@ -161,13 +183,23 @@ export function useRoomController({ overlayPanels = false }: RoomControllerOptio
         if (isStale()) return;
         setMissingKey(null);
         const meta = (roomMeta(answer) ?? {}) as Record<string, unknown>;
+        setMemberList({ room, list: readRoomMembers(answer) });
         setIsMember({ room, value: isRoomMember(answer, me) });
-        const kind = (answer as { kind?: { type?: unknown } } | null)?.kind;
-        if (kind?.type === "doc") {
-          navigate(`/dashboard/documents/${encodeURIComponent(room)}`, { replace: true });
+        const rawKind = (answer as { kind?: unknown } | null)?.kind;
+        const kindRec =
+          rawKind && typeof rawKind === "object" ? (rawKind as Record<string, unknown>) : null;
+        if (kindRec?.type === "doc") {
+          navigate(`/dashboard/documents/${pathSegment(room)}`, { replace: true });
           return;
         }
-        setDetails({ room, meta, raw: answer });
+        const name = (answer as { name?: unknown } | null)?.name;
+        setDetails({
+          room,
+          meta,
+          raw: answer,
+          name: typeof name === "string" ? name : null,
+          kind: kindRec,
+        });
       } catch (error) {
         if (isStale()) return;
         if (error instanceof ApiError && error.status === 404) setMissingKey(`${space}/${room}`);
@@ -226,17 +258,42 @@ export function useRoomController({ overlayPanels = false }: RoomControllerOptio
     actions.setActiveRoom(room);
     return () => actions.setActiveRoom(null);
   }, [actions, room, tabActive]);
+  useAndroidCurrentRoom(tabActive && room ? room : null);
+
+  // The stream's state, and the header's notice line: the stream's trouble
+  // first, else the last failure of a role change, removal or invitation.
+  const stream = useSyncExternalStore(
+    ConnectionStatus.subscribe,
+    ConnectionStatus.getSnapshot,
+    ConnectionStatus.getSnapshot,
+  );
+  const [notice, setNotice] = useState<string | null>(null);
+  useEffect(() => setNotice(null), [stream.status]);
+  const connectionError = stream.status === "error" ? "Connection lost. Retrying…" : notice;
 
   const members: RoomMember[] = useMemo(
-    () => (details?.room === room ? readRoomMembers(details.raw) : []),
-    [details, room],
+    () => (memberList?.room === room ? memberList.list : []),
+    [memberList, room],
+  );
+  const setMembers = useCallback(
+    (update: (list: RoomMember[]) => RoomMember[]) =>
+      setMemberList((now) => (now?.room === room ? { room, list: update(now.list) } : now)),
+    [room],
   );
   const isMember = isMemberState?.room === room ? isMemberState.value : true;
-  const meta = details?.room === room ? details.meta : null;
-  const kind = (listEntry?.kind ??
-    (details?.raw as { kind?: Record<string, unknown> } | null)?.kind ??
-    null) as Record<string, unknown> | null;
-  const status = (details?.raw as { status?: unknown } | null)?.status;
+  const shown = details?.room === room ? details : null;
+  const meta = shown?.meta ?? null;
+  const kind = (shown?.kind ?? listEntry?.kind ?? null) as Record<string, unknown> | null;
+  const status = (shown?.raw as { status?: unknown } | null)?.status;
+  const patchShown = useCallback(
+    (change: { name?: string; kind?: Record<string, unknown> }) =>
+      setDetails((now) =>
+        now?.room === room
+          ? { ...now, name: change.name ?? now.name, kind: change.kind ?? now.kind }
+          : now,
+      ),
+    [room],
+  );
 
   const agentById = useMemo(() => new Map(agents.map((a) => [a.agent_id, a])), [agents]);
   const getAgentInfo = useCallback(
@@ -252,8 +309,8 @@ export function useRoomController({ overlayPanels = false }: RoomControllerOptio
   const peer = dm ? dmPeer(room, me) : undefined;
   const roomName =
     (peer ? getDisplayName(peer) : undefined) ??
+    shown?.name ??
     (typeof meta?.name === "string" ? meta.name : undefined) ??
-    (details?.raw as { name?: string } | null)?.name ??
     listEntry?.name ??
     room;
   useTabTitle(roomName, dm ? "dm" : typeof kind?.type === "string" ? kind.type : "channel");
@@ -407,10 +464,59 @@ export function useRoomController({ overlayPanels = false }: RoomControllerOptio
       copiedTimer.current = setTimeout(() => setCopiedId(false), COPIED_MS);
     });
   }, [room]);
+  const type = typeof kind?.type === "string" ? kind.type : null;
+  const noun = roomNoun(type);
+  const myRoomRole = members.find((m) => m.agent_id === me)?.role ?? null;
+  const myRole = effectiveRoomRole(myRoomRole, orgRole, room);
+
+  const joiner = useJoinRoom(room, type);
+
+  const roomActions = useRoomActions({
+    space,
+    room,
+    token,
+    status,
+    kind,
+    patchShown,
+    members,
+    setMembers,
+    showNotice: setNotice,
+    refreshRooms: () => actions?.refreshRooms(),
+    leaveToDashboard: () => navigate("/dashboard"),
+  });
+
+  const invite = useRoomInvite({
+    roomId: room || null,
+    onSuccess: (sent) =>
+      setMembers((list) => [
+        ...list,
+        ...sent.filter((i) => !list.some((m) => m.agent_id === i.agent_id)),
+      ]),
+    onError: (error) => setNotice(error.message || "Failed to invite members"),
+  });
+
+  const workStart = useWorkStart({
+    space,
+    room,
+    kind: listEntry?.kind?.type === "steps" ? listEntry.kind : (shown?.kind ?? null),
+    me,
+    orgRole,
+    refreshRooms: () => actions?.refreshRooms(),
+  });
+
   const detailsActions = useLatestProxy<RoomDetailsActions>({
     close: () => setInfo(false),
     openSteps: () => panelsState.openSteps(),
     copyRoomId,
+    updateTaskStatus: (value) => void roomActions.updateTaskStatus(value),
+    changeAssignee: (agentId) => void roomActions.changeAssignee(agentId),
+    changeRole: (agentId, role) => void roomActions.changeRole(agentId, role),
+    kickMember: (agentId, name) => roomActions.dialogs.kick.ask({ agentId, name }),
+    invite: () => invite.setShowInviteModal(true),
+    editRoom: roomActions.dialogs.edit.show,
+    archiveRoom: roomActions.dialogs.archive.show,
+    deleteRoom: roomActions.dialogs.remove.show,
+    join: joiner.join,
   });
 
   const implicitName = implicitTarget ? getDisplayName(implicitTarget) : null;
@@ -421,18 +527,34 @@ export function useRoomController({ overlayPanels = false }: RoomControllerOptio
       room,
       space,
       agentId: me,
+      orgRole,
+      myRole,
       handles,
       roomName,
       missing: missingKey === `${space}/${room}`,
       meta,
+      kind,
+      detailsName: shown?.name ?? null,
       members,
       agents,
       onlineAgents: agentsSlice?.onlineAgents ?? new Set<string>(),
       dm,
     },
-    connection: { threadError: roomThreads.threadError },
+    connection: {
+      connected: stream.status === "connected",
+      error: connectionError,
+      threadError: roomThreads.threadError,
+    },
     people: { getAgentInfo, getDisplayName },
-    membership: { isMember, kind: typeof kind?.type === "string" ? kind.type : null, status },
+    membership: {
+      isMember,
+      joining: joiner.joining,
+      joinError: joiner.error,
+      join: joiner.join,
+      kind: type,
+      noun,
+      status,
+    },
     messages: {
       visible,
       chat,
@@ -472,6 +594,9 @@ export function useRoomController({ overlayPanels = false }: RoomControllerOptio
     threads,
     panels: { ...panelsState, details: detailsActions, copiedId },
     sheet: { message: sheetMessage, open: setSheetMessage },
+    invite,
+    dialogs: roomActions.dialogs,
+    work: workStart,
   };
 }
 
