@@ -182,6 +182,8 @@ export function parallelSummary(group: readonly Step[]): ParallelSummary {
 export interface WorkRoom {
   name: string;
   kind: WorkKind;
+  /** The room's own status ("active", "closed", ...), when given. */
+  status?: string;
 }
 
 function readSteps(value: unknown): Step[] {
@@ -212,7 +214,11 @@ export function roomRecordOf(answer: unknown): Record<string, unknown> {
 /** The Work of a room record. */
 export function readWorkRoom(record: unknown): WorkRoom {
   const room = isObject(record) ? record : {};
-  return { name: typeof room.name === "string" ? room.name : "", kind: readKind(room.kind) };
+  return {
+    name: typeof room.name === "string" ? room.name : "",
+    kind: readKind(room.kind),
+    ...(typeof room.status === "string" ? { status: room.status } : {}),
+  };
 }
 
 /** The held room after a "steps_update": the step with that id replaced. */
@@ -231,5 +237,5 @@ export function withWorkUpdate(
   update: { name?: string; kind: Record<string, unknown> | null },
 ): WorkRoom {
   if (!update.kind) return room;
-  return { name: update.name ?? room.name, kind: readKind(update.kind) };
+  return { ...room, name: update.name ?? room.name, kind: readKind(update.kind) };
 }
