@@ -75,6 +75,8 @@ function dependsOn(step: Step): string[] {
 
 export interface StepWait {
   blocked: boolean;
+  /** The positions (1-based, ascending) worth naming; empty when nothing is shown. */
+  numbers: number[];
   /** "After step 2", "After steps 1 and 3"; null when nothing is worth saying. */
   text: string | null;
 }
@@ -91,15 +93,16 @@ export function stepWaitsAfter(
   doneIds: ReadonlySet<string>,
 ): StepWait {
   const open = dependsOn(step).filter((id) => !doneIds.has(id));
-  if (open.length === 0) return { blocked: false, text: null };
+  if (open.length === 0) return { blocked: false, numbers: [], text: null };
   const numbers = [
     ...new Set(open.map((id) => steps.findIndex((s) => s.id === id) + 1).filter((n) => n > 0)),
   ].sort((a, b) => a - b);
   const position = steps.indexOf(step) + 1;
   const justBefore = numbers.length === 1 && position > 0 && numbers[0] === position - 1;
-  if (numbers.length === 0 || justBefore) return { blocked: true, text: null };
+  if (numbers.length === 0 || justBefore) return { blocked: true, numbers: [], text: null };
   return {
     blocked: true,
+    numbers,
     text: `After ${numbers.length === 1 ? "step" : "steps"} ${joinNumbers(numbers)}`,
   };
 }
