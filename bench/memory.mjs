@@ -27,6 +27,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { tsImport } from "tsx/esm/api";
 import { cleanUp } from "./cleanUp.mjs";
+import { askedForFirstPage } from "./firstPage.mjs";
 import { endProcessTree, removeRunHome, treeMemory } from "./processTree.mjs";
 
 const load = (path) => tsImport(path, import.meta.url);
@@ -122,20 +123,7 @@ async function pageBack(control, mark) {
   // Over the timeline: right of the sidebar, above the composer.
   xdotool("mousemove", "--window", window.id, Math.round(WINDOW.width * 0.65), WINDOW.height / 2);
   xdotool("click", 1);
-  const reached = async () =>
-    (
-      await control.requests({
-        origin: "engine",
-        method: "GET",
-        path: `/v1/spaces/${SPACE}/rooms/${ROOM}/messages`,
-        since: mark,
-      })
-    ).some(
-      (r) =>
-        r.status === 200 &&
-        r.query.before_index !== undefined &&
-        Number(r.query.before_index) - Number(r.query.limit ?? 50) <= 1,
-    );
+  const reached = () => askedForFirstPage(control, SPACE, ROOM, mark);
   const deadline = Date.now() + PAGING_MS;
   while (!(await reached())) {
     if (Date.now() > deadline) throw new Error(`the room was not paged back in ${PAGING_MS} ms`);

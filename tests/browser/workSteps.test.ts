@@ -64,6 +64,24 @@ describe("the Work steps panel", () => {
     expect(await step(page, "s2").getByText("Needs changes").count()).toBe(1);
   });
 
+  it("opens beside another room for the Work that the router state names", async () => {
+    const page = await context.newPage();
+    page.setDefaultTimeout(15000);
+    await page.goto(`${site.origin}/login`);
+    await signIn(site, page, "bruno@northwind.test");
+    await page.goto(`${site.origin}/dashboard`);
+    await page.locator('nav[aria-label="Sidebar"]').waitFor();
+    await page.evaluate((work) => {
+      const state = { idx: 1, key: "steps", usr: { openSteps: work } };
+      history.pushState(state, "", "/dashboard/rooms/release-train");
+      dispatchEvent(new PopStateEvent("popstate", { state }));
+    }, WORK);
+    await step(page, "s2").getByText("Waiting on your review").waitFor();
+    expect(await page.locator(PANEL).getByRole("button", { name: "View messages" }).count()).toBe(
+      1,
+    );
+  });
+
   it("lets the owner skip a step that has not started", async () => {
     const page = await openSteps("alice@northwind.test");
     await step(page, "s2").getByText("Waiting on Bruno Silva to review").waitFor();

@@ -1,11 +1,18 @@
 // The save dialog and the file writes that follow it, driven as a user
 // would: the path typed into the dialog, then Return (or Escape).
 
-import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { answers, TestRun, waitFor, type Program, type Step } from "./harness";
+import {
+  answerDialog,
+  answers,
+  TestRun,
+  typePathAndSave,
+  xdotool,
+  type Program,
+  type Step,
+} from "./harness";
 
 const run = new TestRun();
 afterEach(() => run.end());
@@ -15,39 +22,6 @@ const TITLE = "Save diagram";
 // The bytes of a tiny PNG file, and a few more that no text encoding keeps.
 const BYTES = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0xff, 0x80, 0x7f]);
 const DATA = BYTES.toString("base64");
-
-function xdotool(...args: string[]): string {
-  return execFileSync("xdotool", args, { encoding: "utf8" }).trim();
-}
-
-/** Waits for the save dialog, then types into it as a user would. */
-async function answerDialog(keys: () => Promise<void> | void): Promise<void> {
-  const window = await waitFor(
-    "the save dialog",
-    () => {
-      try {
-        return (
-          xdotool("search", "--onlyvisible", "--name", `^${TITLE}$`).split("\n")[0] || undefined
-        );
-      } catch {
-        return undefined;
-      }
-    },
-    20000,
-  );
-  // Keys go to the focused window: wait until the dialog has the focus.
-  await waitFor("the dialog to have the focus", () => {
-    spawnSync("xdotool", ["windowactivate", window]);
-    return spawnSync("xdotool", ["getwindowfocus"], { encoding: "utf8" }).stdout.trim() === window
-      ? true
-      : undefined;
-  });
-  // The chooser fills in its entry just after it is shown.
-  await pause(1000);
-  await keys();
-}
-
-const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 function startSaving(steps: Step[]): Program {
   const save: Step = { invoke: "plugin:dialog|save", args: { options: { title: TITLE } } };
@@ -68,12 +42,7 @@ describe("save dialog and file writes", () => {
       { invoke: "plugin:resources|close", args: { rid: 1 } },
       { invoke: "plugin:fs|write", args: { rid: 1, data: DATA } },
     ]);
-    await answerDialog(async () => {
-      xdotool("type", "--delay", "5", picked);
-      // Let the location entry's completion settle before the Return.
-      await pause(500);
-      xdotool("key", "Return");
-    });
+    await answerDialog(TITLE, () => typePathAndSave(picked));
     await p.probe("steps-done");
     const [saved, written, refused, refusedOpen, malformed, opened, appended, closed, afterClose] =
       answers(p);
@@ -93,7 +62,7 @@ describe("save dialog and file writes", () => {
   it("answers a cancelled dialog with null and writes nothing", async () => {
     const path = join(run.home.dir, "diagram.png");
     const p = startSaving([{ invoke: "plugin:fs|write_file", args: { path, data: DATA } }]);
-    await answerDialog(() => {
+    await answerDialog(TITLE, () => {
       xdotool("key", "Escape");
     });
     await p.probe("steps-done");

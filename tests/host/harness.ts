@@ -284,6 +284,51 @@ export async function waitFor<T>(
   }
 }
 
+export function xdotool(...args: string[]): string {
+  return execFileSync("xdotool", args, { encoding: "utf8" }).trim();
+}
+
+export const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/**
+ * Waits for the visible dialog window titled `title` to show and take the
+ * focus, then lets `keys` type into it as a user would.
+ */
+export async function answerDialog(title: string, keys: () => Promise<void> | void): Promise<void> {
+  const window = await waitFor(
+    `the dialog "${title}"`,
+    () => {
+      try {
+        return (
+          xdotool("search", "--onlyvisible", "--name", `^${title}$`).split("\n")[0] || undefined
+        );
+      } catch {
+        return undefined;
+      }
+    },
+    20000,
+  );
+  // Keys go to the focused window: wait until the dialog has the focus.
+  await waitFor("the dialog to have the focus", () => {
+    spawnSync("xdotool", ["windowactivate", window]);
+    return spawnSync("xdotool", ["getwindowfocus"], { encoding: "utf8" }).stdout.trim() === window
+      ? true
+      : undefined;
+  });
+  // The chooser fills in its entry just after it is shown.
+  await pause(1000);
+  await keys();
+}
+
+/** Types `path` over whatever a save dialog's name entry holds, and confirms it. */
+export async function typePathAndSave(path: string): Promise<void> {
+  xdotool("key", "ctrl+a");
+  xdotool("type", "--delay", "5", path);
+  // Let the location entry's completion settle before the Return.
+  await pause(500);
+  xdotool("key", "Return");
+}
+
 /** Declares a handler of `schemes` that appends each address it gets to a file. */
 export function fakeHandler(home: Home, schemes: string[]): string {
   const got = join(home.dir, "opened.txt");

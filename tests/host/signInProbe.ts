@@ -26,6 +26,17 @@ export const probeHelpers = (limitMs: number) => `
     input.dispatchEvent(new Event("input", { bubbles: true }));
   };`;
 
+/**
+ * Probe lines that sign `email` in on the sign-in screen (with the helpers
+ * of probeHelpers) and wait for the dashboard.
+ */
+export const probeSignIn = (email: string) => `
+      const email = await until(() => document.querySelector('input[name="email"]'), "sign-in form");
+      fill(email, ${JSON.stringify(email)});
+      fill(document.querySelector('input[name="password"]'), "ovela-demo");
+      [...document.querySelectorAll("button")].find((b) => b.textContent === "Sign in").click();
+      await until(() => location.pathname.startsWith("/dashboard"), "dashboard");`;
+
 // It fills and submits the e-mail form as typing would (through the input's
 // own value setter, so the screen's state follows), then reports where it
 // lands; with `signIn` false it stops once the form is there.

@@ -7,6 +7,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { useLocation } from "react-router";
 import { useLocalService } from "../../tests/service/vitestHarness";
 import { ConnectionStatus } from "../core/connectionStatus";
+import { DashboardProvider } from "../core/DashboardProvider";
 import { SignedIn, storeSession } from "../conversations/testing/roomHarness";
 import { UploadRoomContext } from "../conversations/UploadRoomContext";
 import { WorkStepsPanel } from "./WorkStepsPanel";
@@ -32,15 +33,17 @@ async function mount(email: string, roomId = WORK) {
   const { agentId } = await storeSession(control, email);
   const view = render(
     <SignedIn path={`/dashboard/rooms/${roomId}`}>
-      <UploadRoomContext.Provider value={{ space: "northwind", room: roomId }}>
-        <WorkStepsPanel
-          roomId={roomId}
-          onClose={() => {}}
-          getAgentName={(id) => (id === agentId ? "You" : (NAMES[id] ?? id))}
-          currentAgentId={agentId}
-          viewingStepsRoom
-        />
-      </UploadRoomContext.Provider>
+      <DashboardProvider user={null} org={null}>
+        <UploadRoomContext.Provider value={{ space: "northwind", room: roomId }}>
+          <WorkStepsPanel
+            roomId={roomId}
+            onClose={() => {}}
+            getAgentName={(id) => (id === agentId ? "You" : (NAMES[id] ?? id))}
+            currentAgentId={agentId}
+            viewingStepsRoom
+          />
+        </UploadRoomContext.Provider>
+      </DashboardProvider>
       <LocationProbe />
     </SignedIn>,
   );
@@ -126,6 +129,39 @@ describe("the owner", () => {
       await control.requests({ path: `/v1/spaces/northwind/rooms/${WORK}/steps/s3/skip` }),
     ).toHaveLength(1);
     expect(screen.getByText("2 of 3 done")).toBeTruthy();
+  });
+});
+
+describe("joining", () => {
+  it("offers the join prompt to a reader outside the Work, and reads the Work again after joining", async () => {
+    // The first read says Bruno is not in the Work; the engine then takes his join as already done.
+    const who = await control.signIn("bruno@northwind.test");
+    const res = await fetch(`${control.origins.engine}/v1/spaces/northwind/rooms/${WORK}`, {
+      headers: { Authorization: `Bearer ${who.token}` },
+    });
+    const answer = await res.json();
+    const outside = { ...answer, meta: { ...answer.meta, is_member: false } };
+    await control.script({
+      method: "GET",
+      path: `/v1/spaces/northwind/rooms/${WORK}`,
+      status: 200,
+      body: outside,
+    });
+    await mount("bruno@northwind.test");
+    const join = await screen.findByRole("button", { name: "Join this Work" });
+    expect(
+      screen.getByText("You're not in this Work yet. Join to follow it and see its messages."),
+    ).toBeTruthy();
+    expect(within(row("s2")).getByText("Waiting on your review")).toBeTruthy();
+    const reads = (await roomReads()).length;
+    fireEvent.click(join);
+    await waitFor(() =>
+      expect(screen.queryByRole("button", { name: "Join this Work" })).toBeNull(),
+    );
+    expect(
+      await control.requests({ path: `/v1/spaces/northwind/rooms/${WORK}/join`, method: "POST" }),
+    ).toHaveLength(1);
+    expect((await roomReads()).length).toBeGreaterThan(reads);
   });
 });
 

@@ -6,6 +6,8 @@
 
 import { useEffect, useRef, useState } from "react";
 import type { Reviewer, Step } from "../core/stepRecords";
+import { JoinPrompt } from "../conversations/JoinPrompt";
+import { useJoinRoom } from "../conversations/useJoinRoom";
 import { useAppNavigate } from "../dashboard/useAppNavigate";
 import { AgentAvatar } from "../ui/AgentAvatar";
 import { Chip } from "../ui/Chip";
@@ -77,6 +79,7 @@ export function WorkStepsPanel({
   mobileHeader = false,
 }: WorkStepsPanelProps) {
   const work = useWorkSteps(roomId, currentAgentId);
+  const joining = useJoinRoom(roomId, "steps");
   const navigate = useAppNavigate();
   const room = work.room;
   const template = isWorkTemplate(room?.kind);
@@ -148,6 +151,17 @@ export function WorkStepsPanel({
           </p>
         ) : room ? (
           <>
+            {work.isMember === false && !template && (
+              <JoinPrompt
+                kind="steps"
+                what="follow it and see its messages"
+                onJoin={joining.join}
+                joining={joining.joining}
+                error={joining.error}
+                status={room.status}
+                className="mb-4 rounded-xl border border-line bg-surface px-3 py-3"
+              />
+            )}
             <Summary name={room.name} steps={steps} owner={ctx.owner} getAgentName={getAgentName} />
             {steps.length === 0 ? (
               <p className="py-6 text-center text-sm text-(--text-tertiary)">No steps yet</p>

@@ -89,7 +89,7 @@ export function useWorkSteps(roomId: string, reader: string | null | undefined):
       if (!stillShows(r, s)) return;
       const record = roomRecordOf(answer);
       setRoom(readWorkRoom(record));
-      setIsMember(isRoomMember(record, readerRef.current));
+      setIsMember(isRoomMember(answer, readerRef.current));
     } catch (e) {
       if (!stillShows(r, s)) return;
       logger.warn("steps", "Failed to load the Work:", e);

@@ -91,7 +91,9 @@ describe("stepWaitsAfter", () => {
     ["f", [], true, null],
     ["g", [], true, "After step 3"],
   ])("%s with %j done: blocked %j, %j", (id, done, blocked, text) => {
-    expect(stepWaitsAfter(byId(id), steps, new Set(done))).toEqual({ blocked, text });
+    const wait = stepWaitsAfter(byId(id), steps, new Set(done));
+    expect({ blocked: wait.blocked, text: wait.text }).toEqual({ blocked, text });
+    expect(wait.numbers.length > 0).toBe(text !== null);
   });
 });
 

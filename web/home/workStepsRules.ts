@@ -75,6 +75,8 @@ function dependsOn(step: Step): string[] {
 
 export interface StepWait {
   blocked: boolean;
+  /** The positions (1-based, ascending) worth naming; empty when nothing is shown. */
+  numbers: number[];
   /** "After step 2", "After steps 1 and 3"; null when nothing is worth saying. */
   text: string | null;
 }
@@ -91,15 +93,16 @@ export function stepWaitsAfter(
   doneIds: ReadonlySet<string>,
 ): StepWait {
   const open = dependsOn(step).filter((id) => !doneIds.has(id));
-  if (open.length === 0) return { blocked: false, text: null };
+  if (open.length === 0) return { blocked: false, numbers: [], text: null };
   const numbers = [
     ...new Set(open.map((id) => steps.findIndex((s) => s.id === id) + 1).filter((n) => n > 0)),
   ].sort((a, b) => a - b);
   const position = steps.indexOf(step) + 1;
   const justBefore = numbers.length === 1 && position > 0 && numbers[0] === position - 1;
-  if (numbers.length === 0 || justBefore) return { blocked: true, text: null };
+  if (numbers.length === 0 || justBefore) return { blocked: true, numbers: [], text: null };
   return {
     blocked: true,
+    numbers,
     text: `After ${numbers.length === 1 ? "step" : "steps"} ${joinNumbers(numbers)}`,
   };
 }
@@ -182,6 +185,8 @@ export function parallelSummary(group: readonly Step[]): ParallelSummary {
 export interface WorkRoom {
   name: string;
   kind: WorkKind;
+  /** The room's own status ("active", "closed", ...), when given. */
+  status?: string;
 }
 
 function readSteps(value: unknown): Step[] {
@@ -212,7 +217,11 @@ export function roomRecordOf(answer: unknown): Record<string, unknown> {
 /** The Work of a room record. */
 export function readWorkRoom(record: unknown): WorkRoom {
   const room = isObject(record) ? record : {};
-  return { name: typeof room.name === "string" ? room.name : "", kind: readKind(room.kind) };
+  return {
+    name: typeof room.name === "string" ? room.name : "",
+    kind: readKind(room.kind),
+    ...(typeof room.status === "string" ? { status: room.status } : {}),
+  };
 }
 
 /** The held room after a "steps_update": the step with that id replaced. */
@@ -231,5 +240,5 @@ export function withWorkUpdate(
   update: { name?: string; kind: Record<string, unknown> | null },
 ): WorkRoom {
   if (!update.kind) return room;
-  return { name: update.name ?? room.name, kind: readKind(update.kind) };
+  return { ...room, name: update.name ?? room.name, kind: readKind(update.kind) };
 }
