@@ -34,6 +34,7 @@ const AgentsPageRoute = lazy(() => import("./AgentsStandIns"));
 const SkillEditor = lazy(() => import("../skills/SkillEditor"));
 const SkillSetEditor = lazy(() => import("../skills/SkillSetEditor"));
 const UsagePage = lazy(() => import("./UsagePage"));
+const WaInboxView = lazy(() => import("../connections/WaInboxView"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -86,11 +87,11 @@ function DashboardHome() {
   const { search } = useLocation();
   const navigate = useAppNavigate();
   const tab = new URLSearchParams(search).get("tab");
-  if (customersHome && tab === null) return <Screen name="Customer inbox" />;
+  if (customersHome && tab === null) return <WaInboxView />;
   if (customersHome && tab === "space") {
     return (
       <>
-        <Screen name="Customer inbox" />
+        <WaInboxView />
         {org && (
           <Suspense fallback={null}>
             <SpaceModal org={org} onClose={() => navigate("/dashboard", { replace: true })} />
@@ -143,7 +144,7 @@ export function DashboardRoutes({ location }: { location: Location }) {
       <Suspense fallback={<PaneLoader />}>
         <Routes location={location}>
           <Route path="/dashboard" element={<DashboardHome />} />
-          <Route path="/dashboard/customers" element={<Screen name="Customer inbox" />} />
+          <Route path="/dashboard/customers" element={<WaInboxView />} />
           <Route path="/dashboard/getting-started" element={<Redirect to="/dashboard" />} />
           <Route path="/dashboard/threads" element={<Redirect to="/dashboard" />} />
           <Route path="/dashboard/agents" element={<AgentsRoute />} />
