@@ -3,7 +3,9 @@
 // room's `kind.handoff`. Taking over records the caller from now and hands
 // back after four hours; releasing ends the take-over. Members of the space
 // who are not in the room get 403, rooms that are not WhatsApp rooms 404.
-// Controls set a room's state and add generated customer rooms.
+// Controls set a room's state, add generated customer rooms, and slow the
+// reads of the state down while counting them (the most in flight at once,
+// and all of them) for the inbox benchmark.
 
 import { appError, field, json, textField, type Ctx, type Reply, type Router } from "../http";
 import { addCustomerRooms } from "../seedCustomers";
@@ -22,6 +24,25 @@ export interface HandoffRec {
 const TAKE_OVER_MS = 4 * 3600_000;
 
 const states = new WeakMap<World, Map<string, HandoffRec>>();
+
+/** Reads of the state as a benchmark sets them: an answer delay, and the reads in flight. */
+interface ReadStats {
+  delayMs: number;
+  inFlight: number;
+  peak: number;
+  total: number;
+}
+
+const reads = new WeakMap<World, ReadStats>();
+
+function readStats(world: World): ReadStats {
+  let stats = reads.get(world);
+  if (!stats) {
+    stats = { delayMs: 0, inFlight: 0, peak: 0, total: 0 };
+    reads.set(world, stats);
+  }
+  return stats;
+}
 
 const isWhatsApp = (room: RoomRec | undefined): room is RoomRec =>
   room !== undefined && room.kind.channel === "whatsapp";
@@ -80,10 +101,19 @@ function access(svc: Service, ctx: Ctx): { room: RoomRec; member: string } | Rep
 }
 
 export function registerHandoff(router: Router, svc: Service): void {
-  router.get("/api/wa/rooms/:room/handoff", (ctx) => {
-    const who = access(svc, ctx);
-    if ("status" in who) return who;
-    return json(200, stateOf(svc.world, who.room));
+  router.get("/api/wa/rooms/:room/handoff", async (ctx) => {
+    const stats = readStats(svc.world);
+    stats.total += 1;
+    stats.inFlight += 1;
+    stats.peak = Math.max(stats.peak, stats.inFlight);
+    try {
+      if (stats.delayMs > 0) await new Promise((done) => setTimeout(done, stats.delayMs));
+      const who = access(svc, ctx);
+      if ("status" in who) return who;
+      return json(200, stateOf(svc.world, who.room));
+    } finally {
+      stats.inFlight -= 1;
+    }
   });
 
   router.post("/api/wa/rooms/:room/handoff", (ctx) => {
@@ -117,6 +147,20 @@ export function registerHandoffControl(router: Router, svc: Service): void {
     setState(svc.world, room, readRec(field(ctx.body, "state")));
     return json(200, stateOf(svc.world, room));
   });
+
+  // {delayMs}: reads of the state answer after this long; the counts start again.
+  router.post("/__control/wa/handoff-reads", (ctx) => {
+    const delayMs = field(ctx.body, "delayMs");
+    reads.set(svc.world, {
+      delayMs: typeof delayMs === "number" && delayMs >= 0 ? delayMs : 0,
+      inFlight: 0,
+      peak: 0,
+      total: 0,
+    });
+    return json(200, readStats(svc.world));
+  });
+  // The reads so far: in flight now, the most at once, and all of them.
+  router.get("/__control/wa/handoff-reads", () => json(200, readStats(svc.world)));
 
   // {count, space?}: adds customer rooms of mixed states; answers their ids.
   router.post("/__control/wa/customers", (ctx) => {
