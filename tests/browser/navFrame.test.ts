@@ -61,7 +61,7 @@ describe("wide windows", () => {
   });
 
   it("hide it with Ctrl+\\ across a reload, and show it while the pointer is at the left edge", async () => {
-    const page = await openFrame("/dashboard/agents", 1280);
+    const page = await openFrame("/dashboard/works", 1280);
     await page.keyboard.press("Control+Backslash");
     await sidebar(page).waitFor({ state: "detached" });
     expect(await pageColumnLeft(page)).toBe(0);
@@ -78,7 +78,7 @@ describe("wide windows", () => {
 
 describe("narrow windows", () => {
   it("open the sidebar as a drawer from the top bar and close it with Escape", async () => {
-    const page = await openFrame("/dashboard/agents", 800);
+    const page = await openFrame("/dashboard/works", 800);
     expect(await sidebar(page).count()).toBe(0);
     await page.getByRole("button", { name: "Open navigation" }).click();
     const close = page.getByRole("button", { name: "Close navigation" });
