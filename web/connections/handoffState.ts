@@ -56,7 +56,10 @@ const sameLocalDay = (a: Date, b: Date): boolean =>
 /** "3:05 PM", or "Tue 3:05 PM" when the time falls on another local day than now. */
 export function formatReturnTime(time: number, now: number = Date.now()): string {
   const date = new Date(time);
-  const clock = date.toLocaleTimeString("en-US", { hour: "numeric", minute: "2-digit" });
+  // Some engines put a narrow no-break space before "PM".
+  const clock = date
+    .toLocaleTimeString("en-US", { hour: "numeric", minute: "2-digit" })
+    .replace(/[\u202f\u00a0]/g, " ");
   if (sameLocalDay(date, new Date(now))) return clock;
   const weekday = date.toLocaleDateString("en-US", { weekday: "short" });
   return `${weekday} ${clock}`;
