@@ -170,4 +170,33 @@ describe("WaInboxView", () => {
     );
     expect(screen.getByRole("main", { name: "WhatsApp customer inbox" })).toBeTruthy();
   });
+
+  it.each([
+    [1, "1 WhatsApp customer"],
+    [2, "2 WhatsApp customers"],
+  ])(
+    "on a narrow screen heads %s customer(s) as %s and a refresh that waits while busy",
+    async (n, sub) => {
+      vi.stubGlobal("matchMedia", () => ({
+        matches: false,
+        addEventListener: () => {},
+        removeEventListener: () => {},
+      }));
+      const answers: ((s: HandoffState) => void)[] = [];
+      vi.spyOn(handoffApi, "get").mockImplementation(
+        () => new Promise((resolve) => answers.push(resolve)),
+      );
+      mount(Array.from({ length: n }, (_, i) => customer(`wa-${i}`, `C${i}`, NOW - i)));
+      expect(screen.getByTestId("mobile-header-title").textContent).toBe("Inbox");
+      expect(screen.getByTestId("mobile-header-sub").textContent).toBe(sub);
+      const refresh = screen.getByRole("button", { name: "Refresh customer statuses" });
+      await advance(0);
+      expect((refresh as HTMLButtonElement).disabled).toBe(true);
+      expect(answers).toHaveLength(n);
+      for (const answer of answers) answer(ai);
+      await advance(100);
+      expect((refresh as HTMLButtonElement).disabled).toBe(false);
+      vi.unstubAllGlobals();
+    },
+  );
 });
