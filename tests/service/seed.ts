@@ -6,6 +6,7 @@
 import { seedHome } from "./seedHome";
 import { seedCustomers } from "./seedCustomers";
 import { seedInbox } from "./seedInbox";
+import { seedRoomStates } from "./seedRoomStates";
 import { seedSkills } from "./skillsSeed";
 import type { AgentRec, EntryRec, OrgRole, Product, RoomMember, RoomRec, World } from "./world";
 
@@ -652,6 +653,7 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
   });
   seedHome(world);
   seedInbox(world);
+  seedRoomStates(world);
   seedSkills(world);
   return tokens;
 }

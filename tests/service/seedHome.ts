@@ -7,7 +7,7 @@ import type { EntryRec, RoomMember, RoomRec, World } from "./world";
 const DAY = 86400_000;
 const NW = "northwind";
 
-function message(text: string): EntryRec["payload"] {
+export function message(text: string): EntryRec["payload"] {
   return {
     type: "message",
     parts: [{ kind: "text", text }],
@@ -17,7 +17,7 @@ function message(text: string): EntryRec["payload"] {
   };
 }
 
-const members = (ids: string[], owner: string): RoomMember[] =>
+export const members = (ids: string[], owner: string): RoomMember[] =>
   ids.map((id) => ({ agent_id: id, role: id === owner ? "owner" : "member" }));
 
 export function seedHome(world: World): void {

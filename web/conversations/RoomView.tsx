@@ -1,26 +1,34 @@
 // The page at "/dashboard/rooms/:room": the timeline with its unread jump
 // bar, others' typing line, the auto-mention switch and the composer, in a
-// phone or desktop layout chosen from the pane's width.
+// phone or desktop layout chosen from the pane's width, with the side panels
+// (thread, Work steps, details) beside it or, on narrow screens, over it.
 
-import { useRef, useState } from "react";
+import { useRef, useState, type ReactNode } from "react";
 import type { Entry } from "../core/entry";
 import { logger } from "../core/logger";
 import { canReact as entryAcceptsReactions, isPendingIndex } from "../core/roomSync";
 import { copyToClipboard } from "../dashboard/copyToClipboard";
+import { useWideLayout } from "../dashboard/useLayoutWidth";
 import { EmptyState } from "../ui/EmptyState";
 import { Icon } from "../ui/Icon";
 import { PageLoader } from "../ui/MascotLoader";
 import { RowActionSheet, type RowAction } from "../ui/RowActionSheet";
 import { cx } from "../ui/styleClasses";
 import { MessageComposer } from "./MessageComposer";
-import { MessageLayoutContext, useElementLayout } from "./MessageLayoutContext";
+import { MessageLayoutContext, useElementLayout, type MessageLayout } from "./MessageLayoutContext";
 import { MessageList } from "./MessageList";
 import { QuickReactionPicker, TypingLine, UnreadJumpBar } from "./MessageParts";
 import { ModerationDialogHost, useMessageModeration } from "./moderation";
 import { entryText } from "./plainText";
 import { reactionItemsOf } from "./reactionItems";
+import { InviteModal } from "./InviteModal";
+import { JoinPrompt } from "./JoinPrompt";
+import { MissingRoom } from "./MissingRoom";
+import { RoomDetailsPanel } from "./RoomDetailsPanel";
+import { RoomDialogs } from "./RoomDialogs";
+import { DesktopRoomHeader, PhoneRoomHeader } from "./RoomHeader";
 import { UploadRoomContext } from "./UploadRoomContext";
-import { useRoomController, type RoomController } from "./useRoomController";
+import { useRoomController, type ActiveThread, type RoomController } from "./useRoomController";
 import { MORE_BELOW_FADE_CLASS, useMoreBelow } from "./useMoreBelow";
 import { useBottomKeeper } from "./useRoomScroll";
 
@@ -45,6 +53,23 @@ function MessageSheet({ c, msg }: { c: RoomController; msg: Entry }) {
       label: "Reply",
       icon: <Icon name="reply" size={16} />,
       onSelect: () => c.compose.setReply(msg),
+    });
+  const thread = c.threads.map.get(msg.global_index);
+  if (thread)
+    actions.push({
+      label: "View thread",
+      icon: <Icon name="thread" size={16} />,
+      onSelect: () => c.threads.open(thread.threadRoomId),
+    });
+  else if (
+    c.membership.isMember &&
+    !isPendingIndex(msg.global_index) &&
+    msg.payload?.type === "message"
+  )
+    actions.push({
+      label: "Reply in thread",
+      icon: <Icon name="thread" size={16} />,
+      onSelect: () => c.threads.replyIn(msg.global_index, msg),
     });
   actions.push({
     label: "Copy message",
@@ -212,22 +237,158 @@ function AutoMentionSwitch({ c }: { c: RoomController }) {
   );
 }
 
+/** Where a side panel sits: a column beside the room, or over it in overlay mode. */
+function SidePanelFrame({
+  overlay,
+  width,
+  label,
+  children,
+}: {
+  overlay: boolean;
+  width: string;
+  label: string;
+  children: ReactNode;
+}) {
+  return (
+    <div
+      data-side-panel={label}
+      className={cx(
+        "flex min-h-0 flex-col bg-(--bg-base)",
+        overlay
+          ? "fixed inset-y-0 right-0 z-40 w-full shadow-pop sm:max-w-[420px]"
+          : cx("h-full shrink-0 border-l border-line", width),
+      )}
+    >
+      {children}
+    </div>
+  );
+}
+
+export interface RoomPanelSpotProps {
+  c: RoomController;
+  layout: MessageLayout;
+  overlay: boolean;
+}
+
+/**
+ * THREAD PANEL SPOT: the open thread (`c.threads.active`). Drawn only while a
+ * thread is open; closing goes through `c.threads.setActive(null)`.
+ */
+function ThreadPanelSpot(_props: RoomPanelSpotProps & { thread: ActiveThread }) {
+  return null;
+}
+
+/**
+ * STEPS PANEL SPOT: the Work steps of `roomId` (`c.panels.steps`), inside the
+ * room's upload context. Drawn only while no thread is open; closing goes
+ * through `c.panels.setSteps(null)`.
+ */
+function StepsPanelSpot(_props: RoomPanelSpotProps & { roomId: string }) {
+  return null;
+}
+
+function DetailsPanelHost({ c, overlay }: { c: RoomController; overlay: boolean }) {
+  const d = c.panels.details;
+  const chat = c.messages.chat;
+  return (
+    <>
+      {overlay && (
+        <div
+          data-details-backdrop=""
+          aria-hidden="true"
+          onClick={d.close}
+          className="fixed inset-0 z-30 bg-black/40"
+        />
+      )}
+      <SidePanelFrame overlay={overlay} width="w-[340px]" label="details">
+        <RoomDetailsPanel
+          room={c.identity.room}
+          roomName={c.identity.roomName}
+          agentId={c.identity.agentId}
+          agents={c.identity.agents}
+          roomMeta={{
+            kind: c.identity.kind,
+            status: c.membership.status,
+            name: c.identity.detailsName,
+            created_at_ms: c.identity.meta?.created_at_ms,
+          }}
+          roomMembers={c.identity.members}
+          isMember={c.membership.isMember}
+          typingAgents={c.typing.all}
+          messageCount={chat.length}
+          lastMessageAt={chat.at(-1)?.timestamp_ms ?? null}
+          onlineAgents={c.identity.onlineAgents}
+          copiedId={c.panels.copiedId}
+          onClose={d.close}
+          onOpenSteps={d.openSteps}
+          onCopyRoomId={d.copyRoomId}
+          onUpdateTaskStatus={d.updateTaskStatus}
+          onChangeAssignee={d.changeAssignee}
+          onChangeRole={d.changeRole}
+          onKickMember={d.kickMember}
+          onInvite={d.invite}
+          onEditRoom={d.editRoom}
+          onArchiveRoom={d.archiveRoom}
+          onDeleteRoom={d.deleteRoom}
+          onJoin={d.join}
+          joining={c.membership.joining}
+          joinError={c.membership.joinError}
+        />
+      </SidePanelFrame>
+    </>
+  );
+}
+
+function RoomInvite({ c }: { c: RoomController }) {
+  const { invite } = c;
+  if (!invite.showInviteModal) return null;
+  return (
+    <InviteModal
+      agents={c.identity.agents}
+      currentMembers={c.identity.members.map((m) => m.agent_id)}
+      invites={invite.invites}
+      myRole={c.identity.myRole ?? "member"}
+      onToggleAgent={(id, selected) => (selected ? invite.addInvite(id) : invite.removeInvite(id))}
+      onChangeRole={invite.setInviteRole}
+      onInvite={() => void invite.handleInvite()}
+      onClose={invite.resetInvite}
+      inviting={invite.inviting}
+    />
+  );
+}
+
 export default function RoomView() {
-  const c = useRoomController();
   const pane = useRef<HTMLDivElement>(null);
   const layout = useElementLayout(pane);
+  const wide = useWideLayout();
+  const overlay = layout === "phone" || !wide;
+  const c = useRoomController({ overlayPanels: overlay });
   const [main, setMain] = useState<HTMLDivElement | null>(null);
   const name = c.identity.roomName;
   const placeholder = c.identity.dm ? `Message ${name}` : `Message #${name}`;
+  const phoneHeader = layout === "phone" && !wide;
+
+  if (c.identity.missing) {
+    return (
+      <div ref={pane} data-room={c.identity.room} data-room-pane="" className="flex h-full w-full">
+        <MissingRoom narrow={!wide} />
+      </div>
+    );
+  }
 
   return (
     <div
       data-room={c.identity.room}
       className="flex h-[calc(100*var(--vh))] min-h-0 w-full lg:h-full"
     >
-      <div ref={pane} data-room-pane="" className="flex min-w-0 flex-1">
-        <MessageLayoutContext.Provider value={layout}>
-          <div ref={setMain} data-room-main="" className="flex min-h-0 min-w-0 flex-1 flex-col">
+      <MessageLayoutContext.Provider value={layout}>
+        <div ref={pane} data-room-pane="" className="flex min-w-0 flex-1">
+          <div
+            ref={setMain}
+            data-room-main=""
+            className="relative flex min-h-0 min-w-0 flex-1 flex-col"
+          >
+            {phoneHeader ? <PhoneRoomHeader c={c} /> : <DesktopRoomHeader c={c} />}
             <TimelineArea c={c} layout={layout} />
             <div className="mx-auto w-full max-w-[720px] min-[1600px]:max-w-[880px]">
               <TypingLine
@@ -236,7 +397,7 @@ export default function RoomView() {
                 className={layout === "phone" ? "px-3" : "px-4"}
               />
               <AutoMentionSwitch c={c} />
-              {c.membership.isMember && (
+              {c.membership.isMember ? (
                 <MessageComposer
                   space={c.identity.space}
                   room={c.identity.room}
@@ -250,13 +411,38 @@ export default function RoomView() {
                   layout={layout}
                   dropZone={layout === "desktop" ? main : null}
                 />
+              ) : (
+                <JoinPrompt
+                  kind={c.membership.kind}
+                  what="post here"
+                  onJoin={c.membership.join}
+                  joining={c.membership.joining}
+                  error={c.membership.joinError}
+                  status={c.membership.status}
+                  className="px-4 py-4"
+                />
               )}
             </div>
           </div>
-        </MessageLayoutContext.Provider>
-      </div>
-      {c.sheet.message && <MessageSheet c={c} msg={c.sheet.message} />}
-      <ModerationDialogHost roomId={c.identity.room} />
+        </div>
+        {c.threads.active && (
+          <SidePanelFrame overlay={overlay} width="w-[400px]" label="thread">
+            <ThreadPanelSpot c={c} layout={layout} overlay={overlay} thread={c.threads.active} />
+          </SidePanelFrame>
+        )}
+        {c.panels.steps !== null && !c.threads.active && (
+          <SidePanelFrame overlay={overlay} width="w-[380px]" label="steps">
+            <UploadRoomContext.Provider value={c.attachmentRoom}>
+              <StepsPanelSpot c={c} layout={layout} overlay={overlay} roomId={c.panels.steps} />
+            </UploadRoomContext.Provider>
+          </SidePanelFrame>
+        )}
+        {c.panels.info && <DetailsPanelHost c={c} overlay={overlay} />}
+        {c.sheet.message && <MessageSheet c={c} msg={c.sheet.message} />}
+        <RoomDialogs c={c} />
+        <RoomInvite c={c} />
+        <ModerationDialogHost roomId={c.identity.room} />
+      </MessageLayoutContext.Provider>
     </div>
   );
 }

@@ -23,13 +23,18 @@ export function readRoomMembers(details: unknown): RoomMember[] {
   );
 }
 
-/** The details' `is_member` when given, else whether the member is in the list. */
+/**
+ * Whether the member is in the room: the details' `meta.is_member` when it is
+ * a boolean, else whether the member is in the details' `members` list, else
+ * true (details that say nothing about membership).
+ */
 export function isRoomMember(details: unknown, me: string | null | undefined): boolean {
+  if (!details || typeof details !== "object") return true;
+  const meta = (details as { meta?: unknown }).meta;
   const flag =
-    details && typeof details === "object"
-      ? (details as { is_member?: unknown }).is_member
-      : undefined;
+    meta && typeof meta === "object" ? (meta as { is_member?: unknown }).is_member : undefined;
   if (typeof flag === "boolean") return flag;
+  if (!Array.isArray((details as { members?: unknown }).members)) return true;
   return !!me && readRoomMembers(details).some((m) => m.agent_id === me);
 }
 

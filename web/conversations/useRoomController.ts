@@ -1,8 +1,8 @@
 // The room screen's view model: the room and its details, the people in it,
 // the timeline with its scrolling and unread marker, sending, typing,
-// reactions, quote jumps and the message sheet.
+// reactions, quote jumps, threads, the side panels and the message sheet.
 
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { useLocation, useParams } from "react-router";
 import { ApiError } from "../core/apiError";
 import { useAuthState } from "../core/AuthProvider";
@@ -12,14 +12,27 @@ import {
   useDashboardRoomsOptional,
   useMentionDirectory,
 } from "../core/DashboardProvider";
+import { ConnectionStatus } from "../core/connectionStatus";
 import type { Entry } from "../core/entry";
+import type { ThreadAnchor } from "../core/threadRecords";
+import type { ThreadUpdate } from "../core/streamEvents";
 import { logger } from "../core/logger";
+import { pathSegment } from "../core/engineJson";
 import { getRoomCached, roomMeta } from "../core/roomCalls";
-import { dmPeer, isDm } from "../core/roomRecords";
+import { dmPeer, effectiveRoomRole, isDm } from "../core/roomRecords";
 import { useRoomJoined } from "../core/roomJoined";
 import { invalidateRoomDetails } from "../core/ttlCache";
 import { useAppNavigate, useTabActive, useTabTitle } from "../dashboard/useAppNavigate";
+import { copyToClipboard } from "../dashboard/copyToClipboard";
+import { useAndroidCurrentRoom } from "../dashboard/layoutBridges";
+import { useOrgRole } from "../dashboard/useOrgRole";
+import { useJoinRoom } from "./useJoinRoom";
+import { useRoomInvite } from "./useRoomInvite";
+import { useRoomActions } from "./useRoomActions";
+import { useWorkStart } from "./useWorkStart";
+import { roomNoun } from "./roomRules";
 import { roomImplicitTarget } from "./implicitTarget";
+import { useLatestProxy } from "./useLatestProxy";
 import type { Quote, SenderInfo } from "./MessageParts";
 import { isRoomMember, mayReact, readRoomMembers, type RoomMember } from "./roomMembers";
 import { quoteText } from "./rowRules";
@@ -27,6 +40,7 @@ import { unreadDividerAt, visibleEntries } from "./timelineRules";
 import { useReactions } from "./useReactions";
 import { useReadReceipts } from "./useReadReceipts";
 import { useRoomMessages, type IsStale } from "./useRoomMessages";
+import { useRoomPanels } from "./useRoomPanels";
 import { useRoomScroll } from "./useRoomScroll";
 import { useRoomSend } from "./useRoomSend";
 import { useSendMessage } from "./useSendMessage";
@@ -35,6 +49,23 @@ import { useUnreadJump } from "./useUnreadJump";
 import { useUnreadMarker } from "./useUnreadMarker";
 
 const TAG = "room";
+const COPIED_MS = 2000;
+
+/** What the details panel asks the room to do; the methods call the latest handlers. */
+export interface RoomDetailsActions {
+  close: () => void;
+  openSteps: () => void;
+  copyRoomId: () => void;
+  updateTaskStatus: (status: string) => void;
+  changeAssignee: (agentId: string) => void;
+  changeRole: (agentId: string, role: string) => void;
+  kickMember: (agentId: string, name: string) => void;
+  invite: () => void;
+  editRoom: () => void;
+  archiveRoom: () => void;
+  deleteRoom: () => void;
+  join: () => void;
+}
 
 interface RouterInputs {
   targetMessageIndex?: unknown;
@@ -46,11 +77,52 @@ interface RouterInputs {
 
 const noop = () => {};
 
-export function useRoomController() {
+/** The open thread: its room, the parent room and the parent entry it hangs on. */
+export interface ActiveThread {
+  threadRoomId: string;
+  parentRoomId: string;
+  anchorIndex: number;
+  anchorMessage: Entry;
+}
+
+/** What the room's thread hook gives the controller. */
+export interface RoomThreadsSource {
+  threadsMap: ReadonlyMap<number, ThreadAnchor>;
+  activeThread: ActiveThread | null;
+  setActiveThread: (thread: ActiveThread | null) => void;
+  creatingThreadForIndex: number | null;
+  threadError: string | null;
+  resetThreads: () => void;
+  fetchThreads: (isStale: IsStale, from?: number, to?: number) => unknown;
+  onThreadUpdate: (event: ThreadUpdate) => void;
+  handleReplyInThread: (anchorIndex: number, anchor: Entry) => void;
+  openThread: (threadRoomId: string) => void;
+}
+
+const NO_THREADS: RoomThreadsSource = {
+  threadsMap: new Map(),
+  activeThread: null,
+  setActiveThread: noop,
+  creatingThreadForIndex: null,
+  threadError: null,
+  resetThreads: noop,
+  fetchThreads: noop,
+  onThreadUpdate: noop,
+  handleReplyInThread: noop,
+  openThread: noop,
+};
+
+export interface RoomControllerOptions {
+  /** Side panels cover the room (phones and windows under 1024 px). */
+  overlayPanels?: boolean;
+}
+
+export function useRoomController({ overlayPanels = false }: RoomControllerOptions = {}) {
   const { room = "" } = useParams();
   const location = useLocation();
   const navigate = useAppNavigate();
-  const { space, agentId } = useAuthState();
+  const { space, agentId, token } = useAuthState();
+  const orgRole = useOrgRole();
   const me = agentId ?? "";
   const roomsSlice = useDashboardRoomsOptional();
   const agentsSlice = useDashboardAgentsOptional();
@@ -92,7 +164,10 @@ export function useRoomController() {
     room: string;
     meta: Record<string, unknown>;
     raw: unknown;
+    name: string | null;
+    kind: Record<string, unknown> | null;
   } | null>(null);
+  const [memberList, setMemberList] = useState<{ room: string; list: RoomMember[] } | null>(null);
   const [missingKey, setMissingKey] = useState<string | null>(null);
   const [isMemberState, setIsMember] = useState<{ room: string; value: boolean } | null>(null);
   const [reloadKey, setReloadKey] = useState(0);
@@ -108,13 +183,23 @@ export function useRoomController() {
         if (isStale()) return;
         setMissingKey(null);
         const meta = (roomMeta(answer) ?? {}) as Record<string, unknown>;
+        setMemberList({ room, list: readRoomMembers(answer) });
         setIsMember({ room, value: isRoomMember(answer, me) });
-        const kind = (answer as { kind?: { type?: unknown } } | null)?.kind;
-        if (kind?.type === "doc") {
-          navigate(`/dashboard/documents/${encodeURIComponent(room)}`, { replace: true });
+        const rawKind = (answer as { kind?: unknown } | null)?.kind;
+        const kindRec =
+          rawKind && typeof rawKind === "object" ? (rawKind as Record<string, unknown>) : null;
+        if (kindRec?.type === "doc") {
+          navigate(`/dashboard/documents/${pathSegment(room)}`, { replace: true });
           return;
         }
-        setDetails({ room, meta, raw: answer });
+        const name = (answer as { name?: unknown } | null)?.name;
+        setDetails({
+          room,
+          meta,
+          raw: answer,
+          name: typeof name === "string" ? name : null,
+          kind: kindRec,
+        });
       } catch (error) {
         if (isStale()) return;
         if (error instanceof ApiError && error.status === 404) setMissingKey(`${space}/${room}`);
@@ -141,21 +226,30 @@ export function useRoomController() {
   if (unreadAtEntry.current?.room !== room)
     unreadAtEntry.current = { room, count: listEntry?.unread_count ?? 0 };
 
+  // The loader reaches the thread hook through this ref, so the hook can be
+  // made after the loader (it reads the loader's messages).
+  const threadCalls = useRef<RoomThreadsSource>(NO_THREADS);
+
   const typing = useTyping(room);
   const timeline = useRoomMessages({
     space,
     room,
     targetMessageIndex: target,
     setTypingAgents: typing.setTypingAgents,
-    resetThreads: noop,
-    fetchThreads: noop,
-    onThreadUpdate: noop,
+    resetThreads: () => threadCalls.current.resetThreads(),
+    fetchThreads: (isStale, from, to) => threadCalls.current.fetchThreads(isStale, from, to),
+    onThreadUpdate: (event) => threadCalls.current.onThreadUpdate(event),
     onRoomEnter: fetchDetails,
     reloadKey,
     onRefused,
     hasUnreadAtEntry: (r) =>
       (roomsSlice?.rooms.find((x) => x.room_id === r)?.unread_count ?? 0) > 0,
   });
+
+  // Threads of this room: the anchors that have one, the open thread,
+  // creating and opening. THREADS SOURCE: the room's thread hook goes here.
+  const roomThreads: RoomThreadsSource = NO_THREADS;
+  threadCalls.current = roomThreads;
 
   // The room counts as open (read, no notifications) while its tab is in front.
   const tabActive = useTabActive();
@@ -164,17 +258,42 @@ export function useRoomController() {
     actions.setActiveRoom(room);
     return () => actions.setActiveRoom(null);
   }, [actions, room, tabActive]);
+  useAndroidCurrentRoom(tabActive && room ? room : null);
+
+  // The stream's state, and the header's notice line: the stream's trouble
+  // first, else the last failure of a role change, removal or invitation.
+  const stream = useSyncExternalStore(
+    ConnectionStatus.subscribe,
+    ConnectionStatus.getSnapshot,
+    ConnectionStatus.getSnapshot,
+  );
+  const [notice, setNotice] = useState<string | null>(null);
+  useEffect(() => setNotice(null), [stream.status]);
+  const connectionError = stream.status === "error" ? "Connection lost. Retrying…" : notice;
 
   const members: RoomMember[] = useMemo(
-    () => (details?.room === room ? readRoomMembers(details.raw) : []),
-    [details, room],
+    () => (memberList?.room === room ? memberList.list : []),
+    [memberList, room],
+  );
+  const setMembers = useCallback(
+    (update: (list: RoomMember[]) => RoomMember[]) =>
+      setMemberList((now) => (now?.room === room ? { room, list: update(now.list) } : now)),
+    [room],
   );
   const isMember = isMemberState?.room === room ? isMemberState.value : true;
-  const meta = details?.room === room ? details.meta : null;
-  const kind = (listEntry?.kind ??
-    (details?.raw as { kind?: Record<string, unknown> } | null)?.kind ??
-    null) as Record<string, unknown> | null;
-  const status = (details?.raw as { status?: unknown } | null)?.status;
+  const shown = details?.room === room ? details : null;
+  const meta = shown?.meta ?? null;
+  const kind = (shown?.kind ?? listEntry?.kind ?? null) as Record<string, unknown> | null;
+  const status = (shown?.raw as { status?: unknown } | null)?.status;
+  const patchShown = useCallback(
+    (change: { name?: string; kind?: Record<string, unknown> }) =>
+      setDetails((now) =>
+        now?.room === room
+          ? { ...now, name: change.name ?? now.name, kind: change.kind ?? now.kind }
+          : now,
+      ),
+    [room],
+  );
 
   const agentById = useMemo(() => new Map(agents.map((a) => [a.agent_id, a])), [agents]);
   const getAgentInfo = useCallback(
@@ -190,8 +309,8 @@ export function useRoomController() {
   const peer = dm ? dmPeer(room, me) : undefined;
   const roomName =
     (peer ? getDisplayName(peer) : undefined) ??
+    shown?.name ??
     (typeof meta?.name === "string" ? meta.name : undefined) ??
-    (details?.raw as { name?: string } | null)?.name ??
     listEntry?.name ??
     room;
   useTabTitle(roomName, dm ? "dm" : typeof kind?.type === "string" ? kind.type : "channel");
@@ -297,6 +416,109 @@ export function useRoomController() {
   const [sheetMessage, setSheetMessage] = useState<Entry | null>(null);
   useEffect(() => setSheetMessage(null), [room]);
 
+  const panelsState = useRoomPanels({
+    room,
+    overlay: overlayPanels,
+    tabActive,
+    threadOpen: roomThreads.activeThread !== null,
+    closeThread: () => roomThreads.setActiveThread(null),
+    navigate,
+  });
+  const { setSteps, setInfo } = panelsState;
+
+  // Router state: "openDetails" and "openSteps" open their panel once.
+  const openedFrom = useRef<unknown>(null);
+  useEffect(() => {
+    if (!state || openedFrom.current === state) return;
+    openedFrom.current = state;
+    if (state.openDetails === true) setInfo(true);
+    if (state.openSteps === true) setSteps(room);
+    else if (typeof state.openSteps === "string" && state.openSteps !== "")
+      setSteps(state.openSteps);
+  }, [state, room, setInfo, setSteps]);
+
+  // Opening or creating a thread closes the steps panel.
+  const threads = {
+    map: roomThreads.threadsMap,
+    active: roomThreads.activeThread,
+    setActive: roomThreads.setActiveThread,
+    creatingForIndex: roomThreads.creatingThreadForIndex,
+    replyIn: (anchorIndex: number, anchor: Entry) => {
+      setSteps(null);
+      roomThreads.handleReplyInThread(anchorIndex, anchor);
+    },
+    open: (threadRoomId: string) => {
+      setSteps(null);
+      roomThreads.openThread(threadRoomId);
+    },
+  };
+
+  const [copiedId, setCopiedId] = useState(false);
+  const copiedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(() => () => clearTimeout(copiedTimer.current ?? undefined), []);
+  const copyRoomId = useCallback(() => {
+    void copyToClipboard(room).then((ok) => {
+      if (!ok) return;
+      setCopiedId(true);
+      clearTimeout(copiedTimer.current ?? undefined);
+      copiedTimer.current = setTimeout(() => setCopiedId(false), COPIED_MS);
+    });
+  }, [room]);
+  const type = typeof kind?.type === "string" ? kind.type : null;
+  const noun = roomNoun(type);
+  const myRoomRole = members.find((m) => m.agent_id === me)?.role ?? null;
+  const myRole = effectiveRoomRole(myRoomRole, orgRole, room);
+
+  const joiner = useJoinRoom(room, type);
+
+  const roomActions = useRoomActions({
+    space,
+    room,
+    token,
+    status,
+    kind,
+    patchShown,
+    members,
+    setMembers,
+    showNotice: setNotice,
+    refreshRooms: () => actions?.refreshRooms(),
+    leaveToDashboard: () => navigate("/dashboard"),
+  });
+
+  const invite = useRoomInvite({
+    roomId: room || null,
+    onSuccess: (sent) =>
+      setMembers((list) => [
+        ...list,
+        ...sent.filter((i) => !list.some((m) => m.agent_id === i.agent_id)),
+      ]),
+    onError: (error) => setNotice(error.message || "Failed to invite members"),
+  });
+
+  const workStart = useWorkStart({
+    space,
+    room,
+    kind: listEntry?.kind?.type === "steps" ? listEntry.kind : (shown?.kind ?? null),
+    me,
+    orgRole,
+    refreshRooms: () => actions?.refreshRooms(),
+  });
+
+  const detailsActions = useLatestProxy<RoomDetailsActions>({
+    close: () => setInfo(false),
+    openSteps: () => panelsState.openSteps(),
+    copyRoomId,
+    updateTaskStatus: (value) => void roomActions.updateTaskStatus(value),
+    changeAssignee: (agentId) => void roomActions.changeAssignee(agentId),
+    changeRole: (agentId, role) => void roomActions.changeRole(agentId, role),
+    kickMember: (agentId, name) => roomActions.dialogs.kick.ask({ agentId, name }),
+    invite: () => invite.setShowInviteModal(true),
+    editRoom: roomActions.dialogs.edit.show,
+    archiveRoom: roomActions.dialogs.archive.show,
+    deleteRoom: roomActions.dialogs.remove.show,
+    join: joiner.join,
+  });
+
   const implicitName = implicitTarget ? getDisplayName(implicitTarget) : null;
   const others = typing.typingAgents.filter((a) => a !== me);
 
@@ -305,17 +527,34 @@ export function useRoomController() {
       room,
       space,
       agentId: me,
+      orgRole,
+      myRole,
       handles,
       roomName,
       missing: missingKey === `${space}/${room}`,
       meta,
+      kind,
+      detailsName: shown?.name ?? null,
       members,
       agents,
       onlineAgents: agentsSlice?.onlineAgents ?? new Set<string>(),
       dm,
     },
+    connection: {
+      connected: stream.status === "connected",
+      error: connectionError,
+      threadError: roomThreads.threadError,
+    },
     people: { getAgentInfo, getDisplayName },
-    membership: { isMember, kind: typeof kind?.type === "string" ? kind.type : null, status },
+    membership: {
+      isMember,
+      joining: joiner.joining,
+      joinError: joiner.error,
+      join: joiner.join,
+      kind: type,
+      noun,
+      status,
+    },
     messages: {
       visible,
       chat,
@@ -352,7 +591,12 @@ export function useRoomController() {
     react,
     openQuote,
     attachmentRoom: { space: space ?? null, room },
+    threads,
+    panels: { ...panelsState, details: detailsActions, copiedId },
     sheet: { message: sheetMessage, open: setSheetMessage },
+    invite,
+    dialogs: roomActions.dialogs,
+    work: workStart,
   };
 }
 

@@ -1,6 +1,10 @@
 import { renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useAndroidNavigation, useNotificationNavigator } from "./layoutBridges";
+import {
+  useAndroidCurrentRoom,
+  useAndroidNavigation,
+  useNotificationNavigator,
+} from "./layoutBridges";
 
 const notifications = vi.hoisted(() => ({ navigator: null as ((path: string) => void) | null }));
 vi.mock("../core/notifications", () => ({
@@ -90,5 +94,26 @@ describe("the notification navigator", () => {
     expect(navigate).toHaveBeenCalledWith("/dashboard/rooms/r1");
     unmount();
     expect(notifications.navigator).toBeNull();
+  });
+});
+
+describe("the room the Android wrapper is told about", () => {
+  it("names the open room, switches with it and clears it on leaving", () => {
+    const setCurrentRoom = vi.fn();
+    page.OvelaAndroid = { getFcmToken: () => "", setCurrentRoom };
+    const view = renderHook(({ room }) => useAndroidCurrentRoom(room), {
+      initialProps: { room: "general" as string | null },
+    });
+    view.rerender({ room: "design" });
+    view.rerender({ room: null });
+    view.unmount();
+    expect(setCurrentRoom.mock.calls).toEqual([["general"], [null], ["design"], [null]]);
+  });
+
+  it("says nothing outside the wrapper", () => {
+    const setCurrentRoom = vi.fn();
+    page.OvelaAndroid = { setCurrentRoom };
+    renderHook(() => useAndroidCurrentRoom("general")).unmount();
+    expect(setCurrentRoom).not.toHaveBeenCalled();
   });
 });

@@ -1,6 +1,7 @@
 // How the outside reaches the frame's navigation: the Android wrapper's
-// page-global navigate function (with the navigation it may have waiting)
-// and the navigator that clicked desktop and web notifications use.
+// page-global navigate function (with the navigation it may have waiting),
+// the room the wrapper is told is open, and the navigator that clicked
+// desktop and web notifications use.
 
 import { useEffect, useRef } from "react";
 import { logger } from "../core/logger";
@@ -19,7 +20,10 @@ interface PendingNavigation {
 interface AndroidWindow {
   __ovelaNavigate?: (route: unknown, draft: unknown) => void;
   __pendingOvelaNavigation?: PendingNavigation;
-  OvelaAndroid?: { consumePendingNavigation?: () => unknown };
+  OvelaAndroid?: {
+    consumePendingNavigation?: () => unknown;
+    setCurrentRoom?: (room: string | null) => unknown;
+  };
 }
 
 /** The Android wrapper opens rooms through a page-global function and may have one waiting. */
@@ -60,6 +64,25 @@ export function useAndroidNavigation(navigate: AppNavigate): void {
       delete page.__ovelaNavigate;
     };
   }, []);
+}
+
+function tellCurrentRoom(room: string | null): void {
+  const bridge = (window as unknown as AndroidWindow).OvelaAndroid;
+  if (typeof bridge?.setCurrentRoom !== "function") return;
+  try {
+    bridge.setCurrentRoom(room);
+  } catch (error) {
+    logger.warn(TAG, "Failed to tell Android the current room:", error);
+  }
+}
+
+/** Tells the Android wrapper which room is open (so it holds back its notifications), null on leaving. */
+export function useAndroidCurrentRoom(room: string | null): void {
+  useEffect(() => {
+    if (!room || !isAndroid()) return;
+    tellCurrentRoom(room);
+    return () => tellCurrentRoom(null);
+  }, [room]);
 }
 
 /** Clicked desktop and web notifications open their path through the frame while it is mounted. */

@@ -1,6 +1,7 @@
 // The engine's step calls for Works. None is silent: a failure also shows the
 // engine client's error toast, and raises ApiError to the caller.
 
+import type { EngineRequestOptions } from "../core/engineClient";
 import { engineJson, jsonInit, pathSegment } from "../core/engineJson";
 
 export type VerifyAction = "approve" | { reject: { feedback: string } };
@@ -39,6 +40,10 @@ export async function promoteWork(space: string, room: string): Promise<string> 
 }
 
 /** Starts a queued Work. The engine answers 409 when it had already started. */
-export async function startWork(space: string, room: string): Promise<void> {
-  await engineJson(`${roomPath(space, room)}/start`, jsonInit("POST", {}));
+export async function startWork(
+  space: string,
+  room: string,
+  opts?: EngineRequestOptions,
+): Promise<void> {
+  await engineJson(`${roomPath(space, room)}/start`, jsonInit("POST", {}, opts));
 }

@@ -42,16 +42,24 @@ export function memberAndRoom(
   }
   if (!canRead(svc, room, who.agentId))
     return engineError(403, "forbidden", "You can't read this room");
-  if (need !== "read" && !svc.world.isMember(room, who.agentId) && !room.parent) {
+  const manager = need === "manage" && orgManages(svc, room, who.agentId);
+  if (need !== "read" && !svc.world.isMember(room, who.agentId) && !room.parent && !manager) {
     return engineError(403, "not_member", "You are not a member of this room");
   }
   if (need === "manage") {
     const role = room.members.find((m) => m.agent_id === who.agentId)?.role;
-    if (role !== "owner" && role !== "admin") {
+    if (role !== "owner" && role !== "admin" && !manager) {
       return engineError(403, "forbidden", "Only the room's owners and admins can do that");
     }
   }
   return { who, room };
+}
+
+/** Organisation owners and admins manage every room but direct messages. */
+function orgManages(svc: Service, room: RoomRec, agentId: string): boolean {
+  if (room.id.startsWith("dm.") || room.id.startsWith("thread.dm.")) return false;
+  const role = svc.world.memberships.find((m) => m.agentId === agentId)?.role;
+  return role === "owner" || role === "admin";
 }
 
 function systemEntry(svc: Service, room: RoomRec, kind: string, agentId: string, reason?: string) {
@@ -183,6 +191,15 @@ export function registerRooms(router: Router, svc: Service): void {
       const value = field(ctx.body, key);
       if (value !== undefined) room.kind[key] = value;
     }
+    // Choosing a task's assignee makes them its owner and a member.
+    const assignee = textField(ctx.body, "assignee");
+    if (assignee !== null) {
+      if (!world().agent(room.space, assignee))
+        return engineError(400, "bad_request", "Unknown assignee");
+      room.kind.owner = assignee;
+      if (!world().isMember(room, assignee))
+        room.members.push({ agent_id: assignee, role: "member" });
+    }
     if (room.kind.type === "skill") noteSkillChange(svc, room, ctx.body);
     svc.emitWork(room);
     return json(200, roomView(world(), room, found.who.agentId));
@@ -203,6 +220,8 @@ export function registerRooms(router: Router, svc: Service): void {
     router.post(`/v1/spaces/:space/rooms/:room/${verb}`, (ctx) => {
       const found = memberAndRoom(svc, ctx, "manage");
       if ("status" in found) return found;
+      if (verb === "archive" && found.room.status !== "closed")
+        return engineError(409, "not_closed", "Close the room before archiving it");
       found.room.status = status;
       if (verb === "close") systemEntry(svc, found.room, "room_closed", found.who.agentId);
       svc.emitWork(found.room);
@@ -217,6 +236,8 @@ export function registerRooms(router: Router, svc: Service): void {
     if (world().isMember(room, who.agentId)) {
       return engineError(409, "already_exists", "You are already a member of this room");
     }
+    if (room.status === "closed" || room.status === "archived")
+      return engineError(409, "room_closed", `This room is ${room.status}`);
     room.members.push({ agent_id: who.agentId, role: "member" });
     systemEntry(svc, room, "member_joined", who.agentId);
     return json(200, { joined: true, room_id: room.id });

@@ -136,6 +136,6 @@ export function roomView(world: World, room: RoomRec, viewer: string, withSteps 
     thread_activity_at: threadActivity,
     last_message: lastMessage(room),
     members: room.members.map((m) => ({ ...m })),
-    meta: { ...room.meta, id: room.id, created_at_ms: room.created_at_ms },
+    meta: { ...room.meta, id: room.id, created_at_ms: room.created_at_ms, is_member: member },
   };
 }
