@@ -10,14 +10,7 @@
 //
 //   scripts/bench logs [--lines N] [--rate N]
 
-import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { createInterface } from "node:readline";
-import tailwindcss from "@tailwindcss/vite";
-import { build } from "vite";
-import { launch, serve } from "../tests/browser/vlist/browser.mjs";
+import { control, measurePages, p95 } from "./localService.mjs";
 
 const arg = (name, fallback) => {
   const i = process.argv.indexOf(name);
@@ -26,38 +19,8 @@ const arg = (name, fallback) => {
 const LINES = arg("--lines", 100_000);
 const RATE = arg("--rate", 5000);
 const ROOM = "northwind-logs";
-const ROOT = resolve(import.meta.dirname, "..");
 /** How long after the stream's end a follower may take to paint the last line. */
 const LATE_LIMIT_MS = 30_000;
-
-const p95 = (xs) =>
-  xs.length === 0
-    ? null
-    : [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
-
-/** The local service on free ports; answers its origins and a stop function. */
-async function startService() {
-  const child = spawn(process.execPath, ["--import", "tsx", "tests/service/main.ts"], {
-    cwd: ROOT,
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const line = await new Promise((done, fail) => {
-    createInterface({ input: child.stdout }).once("line", done);
-    child.once("exit", (code) => fail(new Error(`the service ended (${code})`)));
-  });
-  return { origins: JSON.parse(line), stop: () => child.kill("SIGTERM") };
-}
-
-async function control(origins, path, body) {
-  const res = await fetch(`${origins.engine}/__control/${path}`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify(body ?? {}),
-  });
-  if (!res.ok) throw new Error(`control ${path}: ${res.status}`);
-  const text = await res.text();
-  return text === "" ? undefined : JSON.parse(text);
-}
 
 async function signIn(origins) {
   const res = await fetch(`${origins.app}/api/auth/login`, {
@@ -146,61 +109,32 @@ async function measure(browser, site, origins, impl) {
   }
 }
 
-const service = await startService();
-const outDir = mkdtempSync(join(tmpdir(), "ovela-logs-bench-"));
-let server;
-let browser;
-try {
-  process.env.OVELA_ENGINE_ORIGIN = service.origins.engine;
-  process.env.OVELA_APP_ORIGIN = service.origins.app;
-  // Build what ships, whatever NODE_ENV the caller's environment holds.
-  process.env.NODE_ENV = "production";
-  await build({
-    root: resolve(import.meta.dirname, "logs"),
-    configFile: false,
-    logLevel: "warn",
-    envPrefix: "OVELA_",
-    plugins: [tailwindcss()],
-    build: { outDir, emptyOutDir: true, target: "es2022", modulePreload: { polyfill: false } },
-  });
-  const served = await serve(outDir);
-  server = served.server;
-  browser = await launch();
-  const results = {};
-  for (const impl of ["ours", "naive"])
-    results[impl] = await measure(browser, served.origin, service.origins, impl);
-
-  const fmt = (v, digits = 1) => (v === null ? "-" : v.toFixed(digits));
-  const cols = [
-    "held",
-    "DOM rows",
-    "visible",
-    "frame p95",
-    "frame max",
-    "long tasks",
-    "last line",
-    "heap MB",
+const results = await measurePages("logs", ["ours", "naive"], measure);
+const fmt = (v, digits = 1) => (v === null ? "-" : v.toFixed(digits));
+const cols = [
+  "held",
+  "DOM rows",
+  "visible",
+  "frame p95",
+  "frame max",
+  "long tasks",
+  "last line",
+  "heap MB",
+];
+console.log("follower".padEnd(10) + cols.map((c) => c.padStart(12)).join(""));
+for (const [impl, r] of Object.entries(results)) {
+  const cells = [
+    r.held,
+    r.domRows,
+    r.visibleRows,
+    fmt(r.p95),
+    fmt(r.max),
+    fmt(r.longTaskMs, 0),
+    r.lastLineMs === null ? "not shown" : fmt(r.lastLineMs, 0),
+    fmt(r.heapMb),
   ];
-  console.log("follower".padEnd(10) + cols.map((c) => c.padStart(12)).join(""));
-  for (const [impl, r] of Object.entries(results)) {
-    const cells = [
-      r.held,
-      r.domRows,
-      r.visibleRows,
-      fmt(r.p95),
-      fmt(r.max),
-      fmt(r.longTaskMs, 0),
-      r.lastLineMs === null ? "not shown" : fmt(r.lastLineMs, 0),
-      fmt(r.heapMb),
-    ];
-    console.log(impl.padEnd(10) + cells.map((c) => String(c).padStart(12)).join(""));
-  }
-  const { ours, naive } = results;
-  console.log(`ratio logs-frame-p95 ${(ours.p95 / naive.p95).toFixed(3)}`);
-  console.log(`ratio logs-heap ${(ours.heapMb / naive.heapMb).toFixed(3)}`);
-} finally {
-  await browser?.close();
-  if (server) await new Promise((done) => server.close(done));
-  rmSync(outDir, { recursive: true, force: true });
-  service.stop();
+  console.log(impl.padEnd(10) + cells.map((c) => String(c).padStart(12)).join(""));
 }
+const { ours, naive } = results;
+console.log(`ratio logs-frame-p95 ${(ours.p95 / naive.p95).toFixed(3)}`);
+console.log(`ratio logs-heap ${(ours.heapMb / naive.heapMb).toFixed(3)}`);

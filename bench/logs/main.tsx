@@ -12,24 +12,16 @@ import { AuthProvider } from "../../web/core/AuthProvider";
 import { ThemeProvider } from "../../web/shell/ThemeProvider";
 import { ToastProvider } from "../../web/ui/ToastProvider";
 import LogsPage from "../../web/dashboard/LogsPage";
+import { frameTimes } from "../frameTimes";
 
 const params = new URLSearchParams(location.search);
 const impl = params.get("impl") ?? "ours";
 const room = params.get("room") ?? "";
 const engine = import.meta.env.OVELA_ENGINE_ORIGIN as string;
 
-const frames: number[] = [];
-let recording = false;
 let longTaskMs = 0;
-let lastFrame = 0;
-const tick = (t: number) => {
-  if (recording && lastFrame > 0) frames.push(t - lastFrame);
-  lastFrame = t;
-  requestAnimationFrame(tick);
-};
-requestAnimationFrame(tick);
 new PerformanceObserver((list) => {
-  if (!recording) return;
+  if (!frameTimes.recording) return;
   for (const entry of list.getEntries()) longTaskMs += entry.duration;
 }).observe({ type: "longtask" });
 
@@ -92,13 +84,11 @@ const bench = {
   impl,
   ready: () => (impl === "naive" ? naiveOpen : !!document.querySelector('[data-live="live"]')),
   start() {
-    frames.length = 0;
     longTaskMs = 0;
-    recording = true;
+    frameTimes.start();
   },
   stop() {
-    recording = false;
-    return { frames: [...frames], longTaskMs };
+    return { frames: frameTimes.stop(), longTaskMs };
   },
   /** Resolves with the wall time at which the row of `index` is first painted, or null. */
   paintedAt(index: number, timeoutMs: number): Promise<number | null> {

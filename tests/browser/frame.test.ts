@@ -38,12 +38,12 @@ async function openFrame(path: string, email = "alice@northwind.test"): Promise<
 const pathOf = (page: Page) => page.evaluate(() => location.pathname + location.search);
 const historyLength = (page: Page) => page.evaluate(() => history.length);
 const frontScreen = frontPage;
+// The tab strip's tabs (pages have tab lists of their own).
+const TAB_STRIP = '[role="tablist"][aria-label="Open tabs"]';
 const tabLabels = (page: Page) =>
-  page
-    .locator('[role="tablist"] [role="tab"]')
-    .evaluateAll((tabs) => tabs.map((t) => t.textContent));
+  page.locator(`${TAB_STRIP} [role="tab"]`).evaluateAll((tabs) => tabs.map((t) => t.textContent));
 const selectedLabel = (page: Page) =>
-  page.locator('[role="tab"][aria-selected="true"]').textContent();
+  page.locator(`${TAB_STRIP} [role="tab"][aria-selected="true"]`).textContent();
 
 /**
  * Puts a link into the page in front (as any screen's link would be), fixed
@@ -310,7 +310,7 @@ describe("the tab strip", () => {
       await ctrlClick(page, "/dashboard/works");
       await page.keyboard.press("Control+2");
       await expect.poll(() => selectedLabel(page)).toBe("Works");
-      const first = page.locator('[role="tablist"] [role="tab"]').first();
+      const first = page.locator(`${TAB_STRIP} [role="tab"]`).first();
       const box = (await first.boundingBox())!;
       await page.mouse.click(box.x + 3, box.y + box.height / 2);
       await expect.poll(() => selectedLabel(page)).not.toBe("Works");

@@ -19,6 +19,7 @@ import { registerLogControl } from "./engine/logs";
 import { DEMO_ACCOUNTS } from "./seed";
 import { registerManagedControl } from "./app/managed";
 import { registerManagedConnectionsControl } from "./app/managedConnections";
+import { registerHandoffControl } from "./app/handoff";
 import { registerMcpControl } from "./app/mcp";
 import { registerRoomGeneratorControl } from "./roomGenerator";
 import { registerThreadPagesControl } from "./engine/threadPages";
@@ -52,6 +53,7 @@ export function registerControl(router: Router, svc: Service): void {
   registerMessageControl(router, svc);
   registerRoomGeneratorControl(router, svc);
   registerThreadPagesControl(router, svc);
+  registerHandoffControl(router, svc);
 
   router.post("/__control/reset", () => {
     svc.reset();

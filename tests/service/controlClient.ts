@@ -417,6 +417,25 @@ export class ServiceControl {
     }>;
   }
 
+  /** Sets a WhatsApp room's hand-off state on the app backend. */
+  setHandoff(
+    room: string,
+    state: {
+      active: boolean;
+      by?: string | null;
+      since?: number | null;
+      returns_at?: number | null;
+      opted_out?: boolean;
+    },
+  ): Promise<unknown> {
+    return this.call("POST", "wa/handoff", { room, state });
+  }
+
+  /** Adds `count` WhatsApp customer rooms of mixed hand-off states; answers their ids. */
+  async addCustomers(count: number, space = "harbor"): Promise<string[]> {
+    return ((await this.call("POST", "wa/customers", { count, space })) as { ids: string[] }).ids;
+  }
+
   async accounts(): Promise<DemoAccount[]> {
     return ((await this.call("GET", "seed")) as { accounts: DemoAccount[] }).accounts;
   }

@@ -4,6 +4,7 @@
 // same messages in the same order on every start (times are relative to now).
 
 import { seedHome } from "./seedHome";
+import { seedCustomers } from "./seedCustomers";
 import { seedInbox } from "./seedInbox";
 import { seedRoomStates } from "./seedRoomStates";
 import { seedSkills } from "./skillsSeed";
@@ -592,6 +593,7 @@ export function seedWorld(world: World): Map<string, { space: string; agentId: s
     world.append(customer, sender, payload, at);
   }
   conversation(hb, "hb-dana", "hb-alice", DM_BRUNO);
+  seedCustomers(world);
 
   // --- status lines and schedules --------------------------------------------
   world.agentStatus.set(`${nw}\u0000nw-atlas`, {

@@ -5,6 +5,7 @@
 import type { MouseEvent, ReactNode } from "react";
 import { AgentStatusText } from "../agents/AgentStatus";
 import { useAgentStatusLine, useRoomLabel } from "../agents/useAgentStatusLine";
+import { RoomHandoff } from "../connections/WaHandoffControl";
 import { formatAgentStatus } from "../core/agentStatus";
 import { dmPeer } from "../core/roomRecords";
 import { useWorkProgress } from "../home/useWorkProgress";
@@ -25,11 +26,22 @@ import {
 import type { RoomController } from "./useRoomController";
 
 /**
- * HANDOFF SLOT: the WhatsApp hand-off control of WhatsApp rooms, "inline" in
- * the desktop bar and as a "band" under the phone bar. Empty for now.
+ * The WhatsApp hand-off control of WhatsApp rooms, "inline" in the desktop
+ * bar and as a "band" under the phone bar.
  */
-export function HandoffSlot(_props: { c: RoomController; form: "inline" | "band" }): ReactNode {
-  return null;
+export function HandoffSlot({
+  c,
+  form,
+}: {
+  c: RoomController;
+  form: "inline" | "band";
+}): ReactNode {
+  const room = {
+    room_id: c.identity.room,
+    kind: c.identity.kind,
+    is_member: c.membership.isMember,
+  };
+  return <RoomHandoff room={room} entries={c.messages.visible} layout={form} />;
 }
 
 const NAME_WIDTH = "max-w-[34ch]";

@@ -38,6 +38,7 @@ const MarketplacePage = lazy(() => import("../skills/MarketplacePage"));
 const TemplatePage = lazy(() => import("../skills/TemplatePage"));
 const TemplateEditor = lazy(() => import("../skills/TemplateEditor"));
 const DocsPage = lazy(() => import("../documents/DocsPage"));
+const WaInboxView = lazy(() => import("../connections/WaInboxView"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -90,11 +91,11 @@ function DashboardHome() {
   const { search } = useLocation();
   const navigate = useAppNavigate();
   const tab = new URLSearchParams(search).get("tab");
-  if (customersHome && tab === null) return <Screen name="Customer inbox" />;
+  if (customersHome && tab === null) return <WaInboxView />;
   if (customersHome && tab === "space") {
     return (
       <>
-        <Screen name="Customer inbox" />
+        <WaInboxView />
         {org && (
           <Suspense fallback={null}>
             <SpaceModal org={org} onClose={() => navigate("/dashboard", { replace: true })} />
@@ -158,7 +159,7 @@ export function DashboardRoutes({ location }: { location: Location }) {
       <Suspense fallback={<PaneLoader />}>
         <Routes location={location}>
           <Route path="/dashboard" element={<DashboardHome />} />
-          <Route path="/dashboard/customers" element={<Screen name="Customer inbox" />} />
+          <Route path="/dashboard/customers" element={<WaInboxView />} />
           <Route path="/dashboard/getting-started" element={<Redirect to="/dashboard" />} />
           <Route path="/dashboard/threads" element={<Redirect to="/dashboard" />} />
           <Route path="/dashboard/agents" element={<AgentsRoute />} />

@@ -7,6 +7,7 @@ import { registerAccount } from "./account";
 import { registerAppAuth } from "./auth";
 import { registerBotTokens } from "./botTokens";
 import { registerDownloads } from "./downloads";
+import { registerHandoff } from "./handoff";
 import { registerHooks } from "./hooks";
 import { registerManaged } from "./managed";
 import { registerManagedConnections } from "./managedConnections";
@@ -35,4 +36,5 @@ export function registerApp(router: Router, svc: Service): void {
   registerUsage(router, svc);
   registerMcp(router, svc);
   registerWaAccounts(router, svc);
+  registerHandoff(router, svc);
 }

@@ -5,14 +5,20 @@ import type { AgentRec, EntryRec, RoomRec, World } from "../world";
 
 export function entryView(entry: EntryRec, world: World, room: RoomRec, viewer: string) {
   const agent = world.agent(room.space, entry.sender);
+  // WhatsApp customers write from outside the space, under the room's customer id.
+  const customer =
+    entry.sender === room.kind.customer && typeof room.kind.customer_name === "string"
+      ? room.kind.customer_name
+      : undefined;
   return {
     global_index: entry.global_index,
     sender: entry.sender,
     timestamp_ms: entry.timestamp_ms,
     payload: entry.payload,
     reactions: reactionsView(entry, viewer),
-    sender_kind: entry.sender === "system" ? "system" : (agent?.agent_type ?? "user"),
-    sender_name: entry.sender === "system" ? "System" : (agent?.name ?? entry.sender),
+    sender_kind:
+      entry.sender === "system" ? "system" : customer ? "external" : (agent?.agent_type ?? "user"),
+    sender_name: entry.sender === "system" ? "System" : (agent?.name ?? customer ?? entry.sender),
   };
 }
 
