@@ -6,7 +6,7 @@ import { readJsonCopy } from "../core/apiError";
 import { appFetch } from "../core/appFetch";
 import { pathSegment } from "../core/engineJson";
 import type { Org } from "../core/sessionKeys";
-import { isOrgRole, type OrgRole } from "./orgRoles";
+import type { OrgRole } from "./orgRoles";
 
 export interface Answer {
   ok: boolean;
@@ -115,7 +115,8 @@ export const cancelInvite = (inviteId: string) =>
   call("/api/invites", "DELETE", { invite_id: inviteId });
 
 export interface PersonRole {
-  role: OrgRole | null;
+  /** The organisation role as the backend gives it (any text), or null for none. */
+  role: string | null;
   email: string | null;
 }
 
@@ -129,16 +130,12 @@ export async function fetchPeopleRoles(): Promise<Answer & { people: Map<string,
     const v = item as Record<string, unknown>;
     if (typeof v.agent_id !== "string") continue;
     people.set(v.agent_id, {
-      role: isOrgRole(v.role) ? v.role : null,
+      role: typeof v.role === "string" && v.role !== "" ? v.role : null,
       email: typeof v.linked_user_email === "string" ? v.linked_user_email : null,
     });
   }
   return { ...answer, people };
 }
-
-/** Deletes a person or agent of the space with all its data. */
-export const deleteAgent = (agentId: string) =>
-  call(`/api/agents/${pathSegment(agentId)}?action=delete`, "DELETE");
 
 export const patchAgent = (agentId: string, fields: { name?: string; username?: string }) =>
   call(`/api/agents/${pathSegment(agentId)}`, "PATCH", fields);
