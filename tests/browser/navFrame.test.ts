@@ -54,14 +54,14 @@ const pageColumnLeft = async (page: Page) => (await cssBox(page, "[data-page-col
 
 describe("wide windows", () => {
   it("show the sidebar as a 248 px column beside the page, without the narrow top bar", async () => {
-    const page = await openFrame("/dashboard/agents", 1280);
+    const page = await openFrame("/dashboard/works", 1280);
     expect(await cssBox(page, 'nav[aria-label="Sidebar"]')).toEqual({ left: 0, width: 248 });
     expect(await pageColumnLeft(page)).toBe(252);
     expect(await page.getByRole("button", { name: "Open navigation" }).isVisible()).toBe(false);
   });
 
   it("hide it with Ctrl+\\ across a reload, and show it while the pointer is at the left edge", async () => {
-    const page = await openFrame("/dashboard/agents", 1280);
+    const page = await openFrame("/dashboard/works", 1280);
     await page.keyboard.press("Control+Backslash");
     await sidebar(page).waitFor({ state: "detached" });
     expect(await pageColumnLeft(page)).toBe(0);
@@ -78,7 +78,7 @@ describe("wide windows", () => {
 
 describe("narrow windows", () => {
   it("open the sidebar as a drawer from the top bar and close it with Escape", async () => {
-    const page = await openFrame("/dashboard/agents", 800);
+    const page = await openFrame("/dashboard/works", 800);
     expect(await sidebar(page).count()).toBe(0);
     await page.getByRole("button", { name: "Open navigation" }).click();
     const close = page.getByRole("button", { name: "Close navigation" });
@@ -92,7 +92,7 @@ describe("narrow windows", () => {
 
 describe("phones", () => {
   it("open the Menu page from the drawer button", async () => {
-    const page = await openFrame("/dashboard/agents", 390);
+    const page = await openFrame("/dashboard/connections", 390);
     await page.getByRole("button", { name: "Open navigation" }).click();
     await page.waitForFunction(() => location.pathname === "/dashboard/menu");
     expect(await sidebar(page).count()).toBe(0);
@@ -123,7 +123,7 @@ describe("conversation sections", () => {
   };
 
   it("list the store's channels and raise a channel's count when another member writes there", async () => {
-    const page = await openFrame("/dashboard/agents", 1280);
+    const page = await openFrame("/dashboard/works", 1280);
     const general = page.locator('nav[aria-label="Sidebar"] a[href="/dashboard/rooms/general"]');
     await general.waitFor();
     await site.control.waitForStreams(1);

@@ -34,6 +34,7 @@ const AgentsPageRoute = lazy(() => import("./AgentsStandIns"));
 const SkillEditor = lazy(() => import("../skills/SkillEditor"));
 const SkillSetEditor = lazy(() => import("../skills/SkillSetEditor"));
 const UsagePage = lazy(() => import("./UsagePage"));
+const ConnectionsPage = lazy(() => import("../connections/ConnectionsPage"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -148,8 +149,8 @@ export function DashboardRoutes({ location }: { location: Location }) {
           <Route path="/dashboard/threads" element={<Redirect to="/dashboard" />} />
           <Route path="/dashboard/agents" element={<AgentsRoute />} />
           <Route path="/dashboard/managed" element={<Redirect to="/dashboard/agents" />} />
-          <Route path="/dashboard/connections" element={<Screen name="Connections" />} />
-          <Route path="/dashboard/connections/:section" element={<Screen name="Connections" />} />
+          <Route path="/dashboard/connections" element={<ConnectionsPage />} />
+          <Route path="/dashboard/connections/:section" element={<ConnectionsPage />} />
           <Route
             path="/dashboard/usage"
             element={
