@@ -118,7 +118,13 @@ describe("the Connections page at 390 px", () => {
     await sectionList(page).getByRole("link", { name: "API keys" }).click();
     await page.waitForFunction(() => location.pathname === "/dashboard/connections/keys");
     await expect.poll(() => sectionList(page).count()).toBe(0);
-    await page.locator('[data-section-panel="keys"]').waitFor();
+    const panel = page.locator('[data-section-panel="keys"]');
+    await panel.waitFor();
+    // The header names the section: the card's own title is for screen readers only.
+    const title = panel.locator("[data-tab-title]").first();
+    expect(await title.evaluate((el) => getComputedStyle(el).position)).toBe("absolute");
+    expect(await title.textContent()).toContain("API keys");
+    expect(await panel.locator("[data-tab-icon]").first().isVisible()).toBe(false);
     await expect
       .poll(() => page.getByTestId("mobile-header-title").allTextContents())
       .toContain("API keys");
