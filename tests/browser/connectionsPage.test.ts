@@ -99,6 +99,21 @@ describe("the Connections page", () => {
     expect(await page.locator("[data-section-panel]").count()).toBe(0);
   });
 
+  it("opens the new-agent wizard on the token route from GitHub, for managers only", async () => {
+    const page = await open("alice@northwind.test", "/dashboard/connections/github");
+    await page.getByRole("button", { name: "Use an access token instead" }).click();
+    const dialog = page.getByRole("dialog", { name: "New managed agent" });
+    await dialog.getByLabel("Name").fill("Tokened");
+    await dialog.getByRole("button", { name: "Next: GitHub access" }).click();
+    await dialog.getByLabel("Personal access token").waitFor();
+
+    const member = await open("chen@northwind.test", "/dashboard/connections/github");
+    await member.locator('[data-section-panel="github"]').getByText("GitHub").first().waitFor();
+    expect(await member.getByRole("button", { name: "Use an access token instead" }).count()).toBe(
+      0,
+    );
+  });
+
   it("keeps a half-filled form when the member switches sections and back", async () => {
     const page = await open("alice@northwind.test", "/dashboard/connections/webhooks");
     const panel = page.locator('[data-section-panel="webhooks"]');
