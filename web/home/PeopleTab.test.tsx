@@ -24,9 +24,14 @@ const INVITES: Answer = {
     invites: [{ id: "iv1", email: "lee@northwind.test", role: "admin", expires_at: "2027-01-09" }],
   },
 };
-// Sam has no organisation role in the backend's list.
+// Sam has no organisation role in the backend's list; a role of another kind reads as it comes.
 const ROLES: Answer = {
-  json: { agents: [{ agent_id: ME, role: "owner", linked_user_email: "mira@northwind.test" }] },
+  json: {
+    agents: [
+      { agent_id: ME, role: "owner", linked_user_email: "mira@northwind.test" },
+      { agent_id: "nw-old", role: "guest", linked_user_email: null },
+    ],
+  },
 };
 
 const rowOf = (id: string) => document.getElementById(`agent-${id}`)!;
@@ -54,6 +59,7 @@ describe("the People tab", () => {
     expect(ids).toEqual([`agent-${ME}`, "agent-nw-sam", "agent-nw-old"]);
     await waitFor(() => expect(within(rowOf(ME)).getByText("Owner")).toBeTruthy());
     expect(within(rowOf("nw-sam")).getByText("Not joined")).toBeTruthy();
+    expect(within(rowOf("nw-old")).getByText("guest")).toBeTruthy();
     expect(within(rowOf(ME)).getByText("you")).toBeTruthy();
     expect(rowOf("nw-old").className).toContain("opacity-50");
     for (const id of [ME, "nw-sam"]) expect(buttonsOf(id).slice(1)).toEqual(["Mandate"]);

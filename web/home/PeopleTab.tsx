@@ -113,7 +113,7 @@ export function PeopleTab({ setError, busy, setBusy, tokenActions }: PeopleTabPr
   const loadRoles = useCallback(async () => {
     if (!getSessionToken()) return;
     try {
-      const answer = await fetchPeopleRoles();
+      const answer = await fetchPeopleRoles({ anyRole: true });
       if (answer.ok && alive.current) setRoles(answer.people);
     } catch (err) {
       logger.debug(TAG, "roles not loaded", String(err));
