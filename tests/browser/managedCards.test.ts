@@ -3,49 +3,23 @@
 // database connector and removes it, the Allowlist question, and a member's
 // read-only view.
 
-import tailwindcss from "@tailwindcss/vite";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import type { BrowserContext, Page } from "playwright-core";
-import { buildSite, startBrowserRoad, type BrowserRoad } from "./harness";
+import type { BrowserRoad } from "./harness";
+import { openManagedCards, useManagedCardsRoad } from "./managedCards/site";
 
+const lane = useManagedCardsRoad();
 let road: BrowserRoad;
 let context: BrowserContext;
 
-beforeAll(async () => {
-  road = await startBrowserRoad((origins) =>
-    buildSite(origins, {
-      configFile: false,
-      root: `${import.meta.dirname}/managedCards`,
-      envPrefix: "OVELA_",
-      plugins: [tailwindcss()],
-      build: { target: "es2022", modulePreload: { polyfill: false } },
-    }),
-  );
-});
-
-afterAll(async () => {
-  await road?.close();
-});
-
-beforeEach(async () => {
-  await road.control.reset();
-  await context?.close();
-  context = await road.browser.newContext({ viewport: { width: 1000, height: 900 } });
+beforeEach(() => {
+  road = lane.road();
+  context = lane.context();
 });
 
 /** The cards page signed in as `email`, once both cards have loaded. */
 async function openCards(email = "alice@northwind.test"): Promise<Page> {
-  const page = await context.newPage();
-  page.setDefaultTimeout(10000);
-  await page.goto(`${road.site.origin}/`);
-  await page.waitForSelector("body[data-ready='1']", { state: "attached" });
-  await page.evaluate(
-    async ({ app, email }) => {
-      await window.managedCards.signIn(app, email);
-      window.managedCards.mount();
-    },
-    { app: road.service.origins.app, email },
-  );
+  const page = await openManagedCards(road, context, email);
   await page.getByText("Let managed agents reach the public internet").waitFor();
   return page;
 }

@@ -16,6 +16,7 @@ import {
 import { World, type EntryRec, type RoomRec } from "./world";
 import { entryView, threadView } from "./engine/views";
 import { seedWorld } from "./seed";
+import { seedWaBridge } from "./app/waAccounts";
 import { seedMessageBodies } from "./seedBodies";
 import { seedLogRoom } from "./engine/logs";
 import { StreamHub } from "./engine/stream";
@@ -74,6 +75,7 @@ export class Service {
     );
     this.store = new ObjectStore(this.options.signedUrlTtlMs ?? 600_000);
     this.botTokens = seedWorld(this.world);
+    seedWaBridge(this.world);
     seedMessageBodies(this.world, this.store);
     seedLogRoom(this.world);
     seedWorldDocuments(this.world);

@@ -1,7 +1,9 @@
 // A production page with the real style sheet that mounts the managed-agent
-// settings cards over useManaged for the signed-in member, the way the page
-// that hosts them does, with the toasts and the restart question. The tests
-// drive it through `window.managedCards`.
+// settings cards over useManaged for the signed-in member (for owners and
+// admins also the incoming webhooks and MCP servers cards) and the WhatsApp
+// numbers card of a Business space, the way the pages that host them do,
+// with the toasts and the restart question. The tests drive it through
+// `window.managedCards`.
 
 import { StrictMode, useEffect, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
@@ -18,6 +20,9 @@ import { InternetAccessCard } from "../../../web/agents/InternetAccessCard";
 import { NewManagedAgentWizard } from "../../../web/agents/NewManagedAgentWizard";
 import { SpendCard } from "../../../web/agents/SpendCard";
 import { useManaged } from "../../../web/agents/useManaged";
+import { IncomingWebhooksCard } from "../../../web/connections/IncomingWebhooksCard";
+import { McpServersCard } from "../../../web/connections/McpServersCard";
+import { WhatsAppNumbersCard } from "../../../web/connections/WhatsAppNumbersCard";
 import { RestartConfirmHost } from "../../../web/ui/RestartConfirmHost";
 import { ToastProvider } from "../../../web/ui/ToastProvider";
 
@@ -90,8 +95,20 @@ function Cards() {
       />
       {data.connectors && <ConnectorsCard data={data} connectors={data.connectors} act={act} />}
       <InternetAccessCard data={data} />
+      {data.can_manage && lists && (
+        <IncomingWebhooksCard rooms={lists.rooms} agents={lists.agents} />
+      )}
+      {data.can_manage && <McpServersCard agents={data.agents} />}
     </div>
   );
+}
+
+/** The WhatsApp numbers of a Business space, for owners and admins; nothing where the server has none. */
+function WhatsAppCard() {
+  const lists = useSpaceLists();
+  const [unavailable, setUnavailable] = useState(false);
+  if (!lists || unavailable) return null;
+  return <WhatsAppNumbersCard agents={lists.agents} onUnavailable={() => setUnavailable(true)} />;
 }
 
 let root: Root | null = null;
@@ -124,6 +141,7 @@ const managedCards = {
         <ToastProvider>
           <main className="mx-auto max-w-3xl px-6 py-4">
             <Cards />
+            <WhatsAppCard />
           </main>
           <RestartConfirmHost />
         </ToastProvider>

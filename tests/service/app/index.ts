@@ -17,6 +17,7 @@ import { registerMcp } from "./mcp";
 import { registerOrgs } from "./orgs";
 import { registerPeople } from "./people";
 import { registerUsage } from "./usage";
+import { registerWaAccounts } from "./waAccounts";
 
 export function registerApp(router: Router, svc: Service): void {
   registerAppAuth(router, svc);
@@ -33,4 +34,5 @@ export function registerApp(router: Router, svc: Service): void {
   registerMarketplace(router, svc);
   registerUsage(router, svc);
   registerMcp(router, svc);
+  registerWaAccounts(router, svc);
 }
