@@ -70,18 +70,26 @@ describe("the Connections page", () => {
   });
 
   it("names the sections this server lacks and leaves them out of the list", async () => {
-    await site.control.script({
-      origin: "app",
-      method: "GET",
-      path: "/api/hooks-admin/routes",
-      status: 404,
-      times: 20,
-    });
+    // Names join the note in the order they are found: the MCP answer comes second.
+    await site.control.script(
+      { origin: "app", method: "GET", path: "/api/hooks-admin/routes", status: 404, times: 20 },
+      {
+        origin: "app",
+        method: "GET",
+        path: "/api/managed/mcp-servers",
+        status: 404,
+        times: 20,
+        delayMs: 600,
+      },
+    );
     const page = await open("alice@northwind.test", "/dashboard/connections/webhooks");
     const note = page.getByRole("note");
-    await expect.poll(() => note.textContent()).toBe("Not on this server yet: incoming webhooks.");
+    await expect
+      .poll(() => note.textContent(), { timeout: 5000 })
+      .toBe("Not on this server yet: incoming webhooks and MCP servers.");
     const names = await sectionNames(page);
     expect(names).not.toContain("Incoming webhooks");
+    expect(names).not.toContain("MCP servers");
   });
 
   it("shows the managed landing and no section while the overview answers 503", async () => {

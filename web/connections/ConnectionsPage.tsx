@@ -14,7 +14,6 @@ import {
   useDashboardAgentsOptional,
   useDashboardRoomsOptional,
 } from "../core/DashboardProvider";
-import type { Agent } from "../core/dashboardRules";
 import { Icon } from "../ui/Icon";
 import { PageLoader } from "../ui/MascotLoader";
 import { MobileHeader } from "../ui/MobileHeader";
@@ -25,7 +24,6 @@ import { GithubCard } from "../agents/GithubCard";
 import { GithubRoutesCard } from "../agents/GithubRoutesCard";
 import { InternetAccessCard } from "../agents/InternetAccessCard";
 import { ManagedLanding } from "../agents/ManagedLanding";
-import type { ManagedAgent } from "../agents/managedRecords";
 import { managedUnavailableReason } from "../agents/managedRules";
 import { NewManagedAgentWizard } from "../agents/NewManagedAgentWizard";
 import {
@@ -56,6 +54,8 @@ import {
   type SectionInfo,
 } from "./connectionsPageRules";
 import { IncomingWebhooksCard } from "./IncomingWebhooksCard";
+import { McpServersCard } from "./McpServersCard";
+import { WhatsAppNumbersCard } from "./WhatsAppNumbersCard";
 
 export { availableSections, CONNECTIONS_PAGE, listNames } from "./connectionsPageRules";
 
@@ -75,31 +75,6 @@ export const SECTIONS: readonly (SectionInfo & { icon: ReactNode })[] = SECTION_
 }));
 
 const LABELS = new Map(SECTIONS.map((s) => [s.id, s.label]));
-
-/**
- * Where a card that another part of the app provides is mounted; until it
- * is there, the section says so.
- */
-function CardMountPoint({ id, label }: { id: "whatsapp" | "mcp"; label: string }) {
-  return (
-    <section data-card-mount={id} className="py-5 text-[13px] text-ink-3">
-      <h3 data-tab-title="" className="mb-1 text-[15px] font-semibold text-ink">
-        {label}
-      </h3>
-      <p>{`The ${label} card is mounted here.`}</p>
-    </section>
-  );
-}
-
-/** Used by the WhatsApp section: the space's members, for the CS agent and the staff. */
-function WhatsAppSection(_: { members: readonly Agent[]; onUnavailable: () => void }) {
-  return <CardMountPoint id="whatsapp" label="WhatsApp numbers" />;
-}
-
-/** Used by the MCP section: the managed agents that may call the servers. */
-function McpSection(_: { agents: readonly ManagedAgent[]; onUnavailable: () => void }) {
-  return <CardMountPoint id="mcp" label="MCP servers" />;
-}
 
 export default function ConnectionsPage() {
   const business = useProduct() === "business";
@@ -149,7 +124,9 @@ export default function ConnectionsPage() {
     if (!data) return null;
     switch (id) {
       case "whatsapp":
-        return <WhatsAppSection members={agents} onUnavailable={() => markMissing("WhatsApp")} />;
+        return (
+          <WhatsAppNumbersCard agents={agents} onUnavailable={() => markMissing("WhatsApp")} />
+        );
       case "github":
         return (
           <>
@@ -174,7 +151,9 @@ export default function ConnectionsPage() {
       case "connectors":
         return <ConnectorsCard data={data} connectors={data.connectors ?? []} act={act} />;
       case "mcp":
-        return <McpSection agents={data.agents} onUnavailable={() => markMissing("MCP servers")} />;
+        return (
+          <McpServersCard agents={data.agents} onUnavailable={() => markMissing("MCP servers")} />
+        );
       case "keys":
         return (
           <ApiKeysCard
