@@ -69,6 +69,23 @@ describe("the Connections page", () => {
     await page.getByRole("heading", { name: "Settings" }).waitFor();
   });
 
+  it("puts WhatsApp first for a business owner whose server offers managed agents", async () => {
+    // Harbor's own server offers no managed agents; here it answers an overview.
+    await site.control.script({
+      origin: "app",
+      method: "GET",
+      path: "/api/managed",
+      status: 200,
+      body: { can_manage: true },
+      times: 50,
+    });
+    const page = await open("dana@harbor.test", "/dashboard/connections");
+    await expect.poll(async () => (await sectionNames(page, "Settings"))[0]).toBe("WhatsApp");
+    const panel = page.locator('[data-section-panel="whatsapp"]');
+    await panel.getByText("109876543210987").first().waitFor();
+    await panel.getByText("Last reply not delivered", { exact: false }).waitFor();
+  });
+
   it("names the sections this server lacks and leaves them out of the list", async () => {
     // Names join the note in the order they are found: the MCP answer comes second.
     await site.control.script(
