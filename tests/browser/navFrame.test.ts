@@ -54,7 +54,7 @@ const pageColumnLeft = async (page: Page) => (await cssBox(page, "[data-page-col
 
 describe("wide windows", () => {
   it("show the sidebar as a 248 px column beside the page, without the narrow top bar", async () => {
-    const page = await openFrame("/dashboard/agents", 1280);
+    const page = await openFrame("/dashboard/works", 1280);
     expect(await cssBox(page, 'nav[aria-label="Sidebar"]')).toEqual({ left: 0, width: 248 });
     expect(await pageColumnLeft(page)).toBe(252);
     expect(await page.getByRole("button", { name: "Open navigation" }).isVisible()).toBe(false);
@@ -123,7 +123,7 @@ describe("conversation sections", () => {
   };
 
   it("list the store's channels and raise a channel's count when another member writes there", async () => {
-    const page = await openFrame("/dashboard/agents", 1280);
+    const page = await openFrame("/dashboard/works", 1280);
     const general = page.locator('nav[aria-label="Sidebar"] a[href="/dashboard/rooms/general"]');
     await general.waitFor();
     await site.control.waitForStreams(1);

@@ -39,6 +39,7 @@ const TemplatePage = lazy(() => import("../skills/TemplatePage"));
 const TemplateEditor = lazy(() => import("../skills/TemplateEditor"));
 const DocsPage = lazy(() => import("../documents/DocsPage"));
 const WaInboxView = lazy(() => import("../connections/WaInboxView"));
+const ConnectionsPage = lazy(() => import("../connections/ConnectionsPage"));
 const SpaceModal = lazy(() => import("./SpaceModal").then((m) => ({ default: m.SpaceModal })));
 
 /** The pane's loader while a lazily loaded screen arrives: full height, centred. */
@@ -164,8 +165,8 @@ export function DashboardRoutes({ location }: { location: Location }) {
           <Route path="/dashboard/threads" element={<Redirect to="/dashboard" />} />
           <Route path="/dashboard/agents" element={<AgentsRoute />} />
           <Route path="/dashboard/managed" element={<Redirect to="/dashboard/agents" />} />
-          <Route path="/dashboard/connections" element={<Screen name="Connections" />} />
-          <Route path="/dashboard/connections/:section" element={<Screen name="Connections" />} />
+          <Route path="/dashboard/connections" element={<ConnectionsPage />} />
+          <Route path="/dashboard/connections/:section" element={<ConnectionsPage />} />
           <Route
             path="/dashboard/usage"
             element={

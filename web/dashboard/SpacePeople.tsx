@@ -1,26 +1,18 @@
-import { useCallback, useEffect, useId, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { AgentTokenDialogs } from "../agents/AgentTokenDialogs";
+import { useAgentTokenActions } from "../agents/useAgentTokenActions";
 import { appAddress } from "../core/appFetch";
-import {
-  EMPTY_DASHBOARD_AGENTS,
-  useDashboardActionsOptional,
-  useDashboardAgentsOptional,
-} from "../core/DashboardProvider";
+import { EMPTY_DASHBOARD_AGENTS, useDashboardAgentsOptional } from "../core/DashboardProvider";
 import type { Agent } from "../core/dashboardRules";
 import { logger } from "../core/logger";
 import { mentionName } from "../core/mentions";
 import { AgentAvatar } from "../ui/AgentAvatar";
-import { ConfirmDialog } from "../ui/Dialog";
 import { Icon } from "../ui/Icon";
 import { PageLoader } from "../ui/MascotLoader";
-import {
-  BRAND_BUTTON_CLASS,
-  FIELD_LABEL_CLASS,
-  INPUT_CLASS,
-  SECONDARY_BUTTON_CLASS,
-  TEXT_BUTTON_CLASS,
-} from "../ui/styleClasses";
+import { BRAND_BUTTON_CLASS, SECONDARY_BUTTON_CLASS, TEXT_BUTTON_CLASS } from "../ui/styleClasses";
 import { useToast } from "../ui/ToastProvider";
 import { copyToClipboard } from "./copyToClipboard";
+import { InviteEmailField, InviteRoleSelect } from "./InviteFields";
 import {
   ORG_ROLE_LABELS,
   ROLE_DESCRIPTIONS,
@@ -30,7 +22,6 @@ import {
 } from "./orgRoles";
 import {
   cancelInvite,
-  deleteAgent,
   errorText,
   fetchInvites,
   fetchPeopleRoles,
@@ -51,7 +42,6 @@ function localDate(text: string): string {
 export function SpacePeople() {
   const { agents, currentAgentId, loading } =
     useDashboardAgentsOptional() ?? EMPTY_DASHBOARD_AGENTS;
-  const refreshAgents = useDashboardActionsOptional()?.refreshAgents;
   const role = useOrgRole();
   const { showToast } = useToast();
   const roles = invitableRoles(role);
@@ -73,7 +63,9 @@ export function SpacePeople() {
   const [sending, setSending] = useState(false);
   const [linkPanel, setLinkPanel] = useState<{ email: string; url: string } | null>(null);
   const [cancelling, setCancelling] = useState<ReadonlySet<string>>(new Set());
-  const [removal, setRemoval] = useState<Agent | null>(null);
+  // Removal is the agent deletion of the token actions: typed id, delete, refresh.
+  const [removing, setRemoving] = useState(false);
+  const removal = useAgentTokenActions({ setError, setBusy: setRemoving });
   const mounted = useRef(true);
   useEffect(
     () => () => {
@@ -257,8 +249,10 @@ export function SpacePeople() {
                   <button
                     type="button"
                     className={TEXT_BUTTON_CLASS}
-                    disabled={removal !== null}
-                    onClick={() => setRemoval(person)}
+                    disabled={removing || removal.deleteTarget !== null}
+                    onClick={() =>
+                      removal.requestDelete({ agent_id: person.agent_id, name: person.name })
+                    }
                   >
                     Remove
                   </button>
@@ -308,90 +302,8 @@ export function SpacePeople() {
         </section>
       )}
 
-      {removal && (
-        <RemovePersonDialog
-          person={removal}
-          onClose={() => setRemoval(null)}
-          onRemoved={() => {
-            setRemoval(null);
-            void refreshAgents?.();
-            void loadRoles();
-          }}
-        />
-      )}
+      <AgentTokenDialogs actions={removal} busy={removing} />
     </div>
-  );
-}
-
-interface RemovePersonDialogProps {
-  person: Agent;
-  onClose: () => void;
-  onRemoved: () => void;
-}
-
-/** The deletion of a person, confirmed by typing their agent id. */
-function RemovePersonDialog({ person, onClose, onRemoved }: RemovePersonDialogProps) {
-  const [typed, setTyped] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const fieldId = useId();
-
-  const remove = async () => {
-    if (typed !== person.agent_id || busy) return;
-    setError(null);
-    setBusy(true);
-    try {
-      const answer = await deleteAgent(person.agent_id);
-      if (!answer.ok) {
-        setError(errorText(answer, "Failed to delete agent"));
-        setBusy(false);
-        return;
-      }
-      onRemoved();
-    } catch (err) {
-      logger.error(TAG, "Remove failed:", err);
-      setError("Failed to delete agent");
-      setBusy(false);
-    }
-  };
-
-  return (
-    <ConfirmDialog
-      title={`Delete ${person.name}?`}
-      description={
-        <>
-          This permanently removes the agent and all its data. Type{" "}
-          <span className="font-mono text-(--danger)">{person.agent_id}</span> to confirm.
-        </>
-      }
-      confirmLabel="Delete permanently"
-      busyLabel="Deleting..."
-      busy={busy}
-      danger
-      confirmDisabled={typed !== person.agent_id}
-      cancelDisabled={busy}
-      onCancel={onClose}
-      onConfirm={() => void remove()}
-    >
-      <label htmlFor={fieldId} className="sr-only">
-        Agent ID
-      </label>
-      <input
-        id={fieldId}
-        className={INPUT_CLASS}
-        value={typed}
-        onChange={(e) => setTyped(e.target.value)}
-        placeholder="Type agent ID to confirm"
-        autoComplete="off"
-        spellCheck={false}
-        autoFocus
-      />
-      {error !== null && (
-        <p role="alert" className="mt-2 text-[13px] text-(--danger)">
-          {error}
-        </p>
-      )}
-    </ConfirmDialog>
   );
 }
 
@@ -408,8 +320,6 @@ interface InviteFormProps {
 
 function InviteForm(props: InviteFormProps) {
   const { roles, email, role, sending } = props;
-  const emailId = useId();
-  const roleId = useId();
   return (
     <form
       className="flex flex-col gap-3 rounded-xl border border-line p-4"
@@ -420,38 +330,10 @@ function InviteForm(props: InviteFormProps) {
     >
       <div className="flex flex-wrap items-end gap-3">
         <div className="min-w-48 flex-1">
-          <label htmlFor={emailId} className={FIELD_LABEL_CLASS}>
-            Email
-          </label>
-          <input
-            id={emailId}
-            type="email"
-            required
-            autoFocus
-            className={INPUT_CLASS}
-            placeholder="alex@yourcompany.com"
-            value={email}
-            onChange={(e) => props.onEmail(e.target.value)}
-          />
+          <InviteEmailField label="Email" value={email} onChange={props.onEmail} />
         </div>
         <div>
-          <label htmlFor={roleId} className={FIELD_LABEL_CLASS}>
-            Role
-          </label>
-          <select
-            id={roleId}
-            className={INPUT_CLASS}
-            value={role}
-            onChange={(e) => {
-              if (isOrgRole(e.target.value)) props.onRole(e.target.value);
-            }}
-          >
-            {roles.map((r) => (
-              <option key={r} value={r}>
-                {ORG_ROLE_LABELS[r]}
-              </option>
-            ))}
-          </select>
+          <InviteRoleSelect roles={roles} value={role} onChange={props.onRole} />
         </div>
         <button
           type="submit"

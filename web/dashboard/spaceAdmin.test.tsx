@@ -149,7 +149,7 @@ describe("removing a person", () => {
     expect(refreshAgents).toHaveBeenCalled();
   });
 
-  it("keeps the dialog with the answer's error when the deletion is refused", async () => {
+  it("keeps the dialog and shows the answer's error on the tab when the deletion is refused", async () => {
     signInAs("admin");
     backend({
       "DELETE /api/agents/nw-sam": {
@@ -163,9 +163,12 @@ describe("removing a person", () => {
       target: { value: "nw-sam" },
     });
     fireEvent.click(confirm);
-    expect((await within(dialog).findByRole("alert")).textContent).toBe(
-      "Only an owner can remove an owner",
+    await waitFor(() =>
+      expect(screen.getAllByRole("alert").map((a) => a.textContent)).toContain(
+        "Only an owner can remove an owner",
+      ),
     );
+    expect(dialog.isConnected).toBe(true);
     fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
     expect(screen.queryByRole("dialog")).toBeNull();
   });

@@ -115,12 +115,18 @@ export const cancelInvite = (inviteId: string) =>
   call("/api/invites", "DELETE", { invite_id: inviteId });
 
 export interface PersonRole {
-  role: OrgRole | null;
+  /** An organisation role, or (when asked for) any role text the backend gives; null for none. */
+  role: string | null;
   email: string | null;
 }
 
-/** Roles and e-mail addresses of the space's members, by agent id. */
-export async function fetchPeopleRoles(): Promise<Answer & { people: Map<string, PersonRole> }> {
+/**
+ * Roles and e-mail addresses of the space's members, by agent id. Roles other
+ * than the organisation's three read as none unless `anyRole` keeps them.
+ */
+export async function fetchPeopleRoles({ anyRole = false } = {}): Promise<
+  Answer & { people: Map<string, PersonRole> }
+> {
   const answer = await call("/api/agents", "GET");
   const people = new Map<string, PersonRole>();
   const list = Array.isArray(answer.body.agents) ? answer.body.agents : [];
@@ -129,16 +135,15 @@ export async function fetchPeopleRoles(): Promise<Answer & { people: Map<string,
     const v = item as Record<string, unknown>;
     if (typeof v.agent_id !== "string") continue;
     people.set(v.agent_id, {
-      role: isOrgRole(v.role) ? v.role : null,
+      role:
+        isOrgRole(v.role) || (anyRole && typeof v.role === "string" && v.role !== "")
+          ? (v.role as string)
+          : null,
       email: typeof v.linked_user_email === "string" ? v.linked_user_email : null,
     });
   }
   return { ...answer, people };
 }
-
-/** Deletes a person or agent of the space with all its data. */
-export const deleteAgent = (agentId: string) =>
-  call(`/api/agents/${pathSegment(agentId)}?action=delete`, "DELETE");
 
 export const patchAgent = (agentId: string, fields: { name?: string; username?: string }) =>
   call(`/api/agents/${pathSegment(agentId)}`, "PATCH", fields);

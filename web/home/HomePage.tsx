@@ -19,7 +19,9 @@ import { cx, SECONDARY_BUTTON_CLASS } from "../ui/styleClasses";
 import { usePullToRefresh } from "../ui/usePullToRefresh";
 import { useDashboardLayoutActions } from "../dashboard/DashboardLayoutActions";
 import { NewMenu } from "../dashboard/NewMenu";
-import NotYetAvailablePage from "../dashboard/NotYetAvailable";
+import { AgentTokenDialogs } from "../agents/AgentTokenDialogs";
+import { BotTokenCard } from "../agents/BotTokenCard";
+import { useAgentTokenActions } from "../agents/useAgentTokenActions";
 import { useDeleteSkillRoom } from "../skills/useDeleteSkillRoom";
 import {
   editionConfig,
@@ -55,6 +57,7 @@ import {
   WORK_FILTER_KEY,
 } from "./homeQuery";
 import { HomeRoomList, isTouchScreen, type DeleteTarget, type RowContext } from "./HomeRoomList";
+import { PeopleTab } from "./PeopleTab";
 import { TeamsPhoneTabs } from "./TeamsPhoneTabs";
 import { TOUR_DONE_KEY, TOUR_STEPS, tourDone } from "./tourRules";
 
@@ -215,6 +218,9 @@ export function HomePage() {
   const [target, setTarget] = useState<DeleteTarget | null>(null);
   const [deleting, setDeleting] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  // The token actions and the People tab share the page's error box and busy flag.
+  const [busy, setBusy] = useState(false);
+  const tokenActions = useAgentTokenActions({ setError, setBusy });
   const confirmDelete = async () => {
     const space = session.space;
     if (!target || !space) return;
@@ -365,7 +371,9 @@ export function HomePage() {
       </Suspense>
     );
   } else {
-    content = <NotYetAvailablePage screen="People" />;
+    content = (
+      <PeopleTab setError={setError} busy={busy} setBusy={setBusy} tokenActions={tokenActions} />
+    );
   }
 
   return (
@@ -418,7 +426,7 @@ export function HomePage() {
           ))}
         </nav>
       )}
-      {heading && tab !== "people" && (
+      {heading && (
         <header className="px-4 pt-4 pb-3 sm:px-6">
           <h1 className="text-xl font-semibold text-ink">
             {phone && heading.phone ? heading.phone : heading.title}
@@ -435,6 +443,17 @@ export function HomePage() {
           {error}
         </div>
       )}
+      {tokenActions.regeneratedToken && (
+        <div className="mx-4 mb-3 sm:mx-6">
+          <BotTokenCard
+            tone="violet"
+            title={`New token for ${tokenActions.regeneratedToken.name}`}
+            subtitle="The old token no longer works. Copy the new one now."
+            token={tokenActions.regeneratedToken.token}
+            onDismiss={tokenActions.dismissRegeneratedToken}
+          />
+        </div>
+      )}
       {content}
       {teamsPhoneNav && phone && (
         <TeamsPhoneTabs
@@ -442,6 +461,7 @@ export function HomePage() {
           chats={chatsBadge}
         />
       )}
+      <AgentTokenDialogs actions={tokenActions} busy={busy} />
       {target && (
         <ConfirmDialog
           title={`Delete ${target.task ? "task" : "channel"} "${target.name}"?`}
