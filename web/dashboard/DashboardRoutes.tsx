@@ -16,11 +16,8 @@ import { useAuthState, useProduct } from "../core/AuthProvider";
 import { PageLoader } from "../ui/MascotLoader";
 import { documentsPathFor } from "./dashboardRoutes";
 import { editionConfig } from "./navRules";
-import NotYetAvailablePage from "./NotYetAvailable";
 import { canGoBack, useAppNavigate } from "./useAppNavigate";
 
-// Until their areas land, every screen is the same stand-in page
-// (NotYetAvailablePage), which the layout already loads with the overlays.
 const MenuPage = lazy(() => import("./MenuPage"));
 const HomePage = lazy(() => import("../home/HomePage"));
 const WorksPage = lazy(() => import("../home/WorksPage"));
@@ -64,11 +61,6 @@ export function PageCard({ children }: { children: ReactNode }) {
       </div>
     </div>
   );
-}
-
-function Screen({ name, card = false }: { name: string; card?: boolean }) {
-  const page = <NotYetAvailablePage screen={name} />;
-  return card ? <PageCard>{page}</PageCard> : page;
 }
 
 /** Replaces the current entry (of this pane's tab) with `to`. */
