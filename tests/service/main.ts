@@ -37,6 +37,7 @@ try {
     appPort: port(values["app-port"], DEMO_PORTS.app),
     storePort: port(values["store-port"], DEMO_PORTS.store),
     allowOrigins: values["allow-origin"],
+    managedInEverySpace: values.demo,
   });
   process.stdout.write(JSON.stringify(service.origins) + "\n");
   const stop = () => void service.close().then(() => process.exit(0));

@@ -40,6 +40,12 @@ export interface ServiceOptions {
   tokenTtlMs?: number;
   /** Lifetime of signed object-store addresses (default ten minutes). */
   signedUrlTtlMs?: number;
+  /**
+   * Harbor Goods' server offers managed agents too (none of its own yet), as
+   * the demo has it, so its Settings page shows its sections; by default that
+   * server offers none (503).
+   */
+  managedInEverySpace?: boolean;
 }
 
 export interface ServiceOrigins {

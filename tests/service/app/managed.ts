@@ -3,7 +3,8 @@
 // reset. Northwind Labs runs two managed agents (Scout through the GitHub App,
 // Quill on a personal token that expires in ten days) with a month of runs, a
 // budget, named API keys and a model catalogue with routing; Harbor Goods'
-// server does not offer managed agents (503). A change to an agent with a live
+// server does not offer managed agents (503) unless the service is started
+// with `managedInEverySpace` (the demo). A change to an agent with a live
 // run answers 409 "restart_required" until it is repeated with
 // "confirm_restart=true".
 
@@ -125,7 +126,7 @@ function northwindRuns(now: number): ManagedRunRec[] {
   return runs;
 }
 
-function seedManaged(world: World, space: string): ManagedWorld {
+function seedManaged(world: World, space: string, everywhere: boolean): ManagedWorld {
   const now = world.now();
   const empty: ManagedWorld = {
     offered: true,
@@ -139,7 +140,7 @@ function seedManaged(world: World, space: string): ManagedWorld {
     autoAgent: null,
     events: [],
   };
-  if (space === "harbor") return { ...empty, offered: false };
+  if (space === "harbor") return { ...empty, offered: everywhere };
   if (space !== "northwind") return empty;
   return {
     ...empty,
@@ -214,7 +215,7 @@ export function managedWorld(svc: Service, space: string): ManagedWorld {
   }
   let managed = spaces.get(space);
   if (!managed) {
-    managed = seedManaged(svc.world, space);
+    managed = seedManaged(svc.world, space, svc.options.managedInEverySpace === true);
     spaces.set(space, managed);
   }
   return managed;
