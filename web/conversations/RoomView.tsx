@@ -283,7 +283,7 @@ export interface RoomPanelSpotProps {
 }
 
 /**
- * THREAD PANEL SPOT: the open thread (`c.threads.active`). Drawn only while a
+ * The thread panel: the open thread (`c.threads.active`). Drawn only while a
  * thread is open; closing goes through `c.threads.setActive(null)`.
  */
 function ThreadPanelSpot({ c, thread }: RoomPanelSpotProps & { thread: ActiveThread }) {
@@ -300,7 +300,7 @@ function ThreadPanelSpot({ c, thread }: RoomPanelSpotProps & { thread: ActiveThr
 }
 
 /**
- * STEPS PANEL SPOT: the Work steps of `roomId` (`c.panels.steps`), inside the
+ * The Work steps panel: the steps of `roomId` (`c.panels.steps`), inside the
  * room's upload context. Drawn only while no thread is open; closing goes
  * through `c.panels.setSteps(null)`.
  */

@@ -242,7 +242,7 @@ export function useRoomController({ overlayPanels = false }: RoomControllerOptio
   });
 
   // Threads of this room: the anchors that have one, the open thread,
-  // creating and opening. THREADS SOURCE: the room's thread hook goes here.
+  // creating and opening.
   const roomThreads: RoomThreadsSource = useRoomThreads({
     space,
     room,
