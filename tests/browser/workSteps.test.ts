@@ -31,7 +31,10 @@ async function openSteps(email: string): Promise<Page> {
   await page.goto(`${site.origin}/login`);
   await signIn(site, page, email);
   await page.goto(`${site.origin}/dashboard/rooms/${WORK}`);
-  await page.locator(`[data-tab-pane]:not([inert]) [data-work-card="${WORK}"]`).first().click();
+  const card = page.locator(`[data-tab-pane]:not([inert]) [data-work-card="${WORK}"]`).first();
+  // The card reads the Work's steps from the room's details.
+  await expect.poll(() => card.getAttribute("aria-label")).toMatch(/: 1 of 3 steps done\./);
+  await card.click();
   await page.locator(PANEL).getByText("Ship the 0.2 release").waitFor();
   return page;
 }

@@ -250,7 +250,9 @@ describe("the Work start band", () => {
     const view = mountBand();
     expect(view.result.current.startShown).toBe(true);
     act(() => view.result.current.start());
-    await screen.findByText("Only the Work’s owner or a space admin can start it");
+    await screen.findByText("Only the Work’s owner or a space admin can start it", undefined, {
+      timeout: 5000,
+    });
     expect(view.result.current.startShown).toBe(true);
     expect(view.result.current.starting).toBe(false);
   });

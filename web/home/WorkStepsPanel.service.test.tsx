@@ -161,7 +161,8 @@ describe("joining", () => {
     expect(
       await control.requests({ path: `/v1/spaces/northwind/rooms/${WORK}/join`, method: "POST" }),
     ).toHaveLength(1);
-    expect((await roomReads()).length).toBeGreaterThan(reads);
+    // The read after the join may reach the engine a moment after the prompt goes.
+    await expect.poll(async () => (await roomReads()).length).toBeGreaterThan(reads);
   });
 });
 

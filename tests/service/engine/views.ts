@@ -136,9 +136,14 @@ export function roomView(world: World, room: RoomRec, viewer: string, withSteps 
     thread_activity_at: threadActivity,
     last_message: lastMessage(room),
     members: room.members.map((m) => ({ ...m })),
+    // The details again under `meta`, as the engine wraps them: readers that
+    // unwrap the answer find the room's name, kind and status there too.
     meta: {
       ...room.meta,
       id: room.id,
+      name: room.name,
+      kind,
+      status: room.status,
       created_at_ms: room.created_at_ms,
       is_member: member,
       ...(room.kind.type === "doc" ? { is_public: room.public } : {}),
