@@ -94,23 +94,21 @@ export async function startFrameSite(root?: string): Promise<FrameSite> {
   };
 }
 
-/** The page in front of the active tab: a screen, or the stand-in of one still to come. */
+/** The page in front of the active tab: a screen, a room, or a sheet drawn over the pane. */
 export const FRONT_PAGE =
-  "[data-tab-pane]:not([inert]) :is(section[data-page], section[data-not-yet-available], [data-room]), " +
+  "[data-tab-pane]:not([inert]) :is(section[data-page], [data-room]), " +
   "[data-tab-portal]:not([inert]) section[data-page]";
 
 /**
- * The name of the page in front: a stand-in's screen name, else a page drawn
- * over the pane (a sheet in the open tab's portal), "Room" for a room, else
- * the screen's own.
+ * The name of the page in front: a page drawn over the pane (a sheet in the
+ * open tab's portal), "Room" for a room, else the screen's own.
  */
 export function frontPage(page: Page): Promise<string | null> {
   return page.evaluate((selector) => {
     const found = [...document.querySelectorAll(selector)];
-    const standIn = found.find((el) => el.hasAttribute("data-not-yet-available"));
     const over = found.find((el) => el.closest("[data-tab-portal]") !== null);
-    const el = standIn ?? over ?? found[0];
+    const el = over ?? found[0];
     if (el?.hasAttribute("data-room")) return "Room";
-    return el?.getAttribute("data-not-yet-available") ?? el?.getAttribute("data-page") ?? null;
+    return el?.getAttribute("data-page") ?? null;
   }, FRONT_PAGE);
 }
